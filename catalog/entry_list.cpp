@@ -1,0 +1,80 @@
+#include "catalog/entry_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+EntryNode* EntryListHead = nullptr;
+
+namespace {
+
+EntryNode* AppendNode(CatalogScan& scan) {
+    void* memory = std::calloc(1, sizeof(EntryNode));
+    if (memory == nullptr) return nullptr;
+    auto* node = new (memory) EntryNode();
+    node->previous = scan.tail;
+    scan.tail->next = node;
+    scan.tail = node;
+    return node;
+}
+
+}  // namespace
+
+bool IsTraversalName(const char* name) {
+    bool onlyDots = true;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') return true;
+        if (*p != '.') onlyDots = false;
+    }
+    return onlyDots;
+}
+
+VolumeResult ScanDirectory(CatalogScan& scan, char* path) {
+    DirCursor cursor;
+    cursor.marks = &scan.marks;
+    VolumeResult r = OpenDir(cursor, path);
+    if (r != VR_OK) return r;
+    const size_t len = std::strlen(path);
+    for (;;) {
+        EntryNode* tail = scan.tail;
+        r = ReadDir(cursor, &tail->info);
+        if (r != VR_OK) return r;
+        const char* name = tail->info.name;
+        if (name[0] == '\0') return VR_OK;
+        // Names that would steer a host's target path are left out, and so is
+        // everything below them.
+        if (IsTraversalName(name)) continue;
+        const size_t nameLength = std::strlen(name);
+        if (len + nameLength + 1 >= kMaxPath) return VR_NO_FILESYSTEM;
+        const int written = std::snprintf(tail->path, kMaxPath, "%s\\%s", path, name);
+        if (written < 0 || static_cast<size_t>(written) >= kMaxPath) return VR_NO_FILESYSTEM;
+        const bool isDirectory = (tail->info.attributes & kAttrDirectory) != 0;
+        if (AppendNode(scan) == nullptr) return VR_DISK_ERROR;
+        if (isDirectory) {
+            std::memcpy(path, tail->path, static_cast<size_t>(written) + 1);
+            r = ScanDirectory(scan, path);
+            if (r != VR_OK) return r;
+            path[len] = '\0';
+        }
+    }
+}
+
+VolumeResult ScanVolume(EntryNode& head) {
+    head.next = nullptr;
+    head.previous = nullptr;
+    CatalogScan scan;
+    scan.tail = &head;
+    char path[kMaxPath] = {};
+    return ScanDirectory(scan, path);
+}
+
+void FreeEntryList(EntryNode& head) {
+    EntryNode* node = head.next;
+    while (node != nullptr) {
+        EntryNode* next = node->next;
+        std::free(node);
+        node = next;
+    }
+    head.next = nullptr;
+}

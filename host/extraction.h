@@ -1,0 +1,6 @@
+// Extraction: the entry last reported, read whole and written to the target.
+#pragma once
+
+#include "host/archive_handle.h"
+
+int ProcessEntry(ArchiveHandle& h, int operation, const char* destPath, const char* destName);

@@ -1,0 +1,141 @@
+#include "image/msa_decoder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/bytes.h"
+
+namespace {
+
+// MSA header, big-endian 16-bit fields.
+constexpr uint32_t kMsaMagic0 = 0;            // 0x0E
+constexpr uint32_t kMsaMagic1 = 1;            // 0x0F
+constexpr uint32_t kMsaSectorsPerTrack = 2;   // 16 bits
+constexpr uint32_t kMsaSidesMinusOne = 4;     // 16 bits
+constexpr uint32_t kMsaFirstTrack = 6;        // 16 bits, must be 0
+constexpr uint32_t kMsaLastTrack = 8;         // 16 bits, inclusive, must not be 0
+constexpr uint32_t kMsaHeaderSize = 10;
+constexpr uint8_t kRunMarker = 0xE5;
+constexpr uint32_t kRunRecordSize = 4;        // marker, value, 16-bit count
+
+struct Expansion {
+    const uint8_t* in;
+    uint32_t inSize;
+    uint32_t inPos;
+    uint8_t* out;
+    uint32_t outSize;
+    uint32_t outPos;
+};
+
+void PutByte(Expansion& x, uint8_t b) {
+    if (x.outPos < x.outSize) x.out[x.outPos] = b;
+}
+
+// Expands one run-length coded track of `length` input bytes. Returns false
+// when the file ends inside the record.
+bool ExpandCodedTrack(Expansion& x, uint16_t length) {
+    int32_t left = length;
+    while (left > 0) {
+        if (x.inPos >= x.inSize) return false;
+        const uint8_t b = x.in[x.inPos];
+        PutByte(x, b);
+        if (b != kRunMarker) {
+            ++x.inPos;
+            if (x.outPos < x.outSize) ++x.outPos;
+            --left;
+            continue;
+        }
+        if (x.inSize - x.inPos < kRunRecordSize) return false;
+        const uint8_t value = x.in[x.inPos + 1];
+        const uint32_t runLength = LoadBe16(x.in + x.inPos + 2);
+        // The first value byte replaces the marker; the run stops at the image end.
+        const uint32_t room = x.outSize - x.outPos;
+        const uint32_t n = runLength < room ? runLength : room;
+        std::memset(x.out + x.outPos, value, n);
+        x.outPos += n;
+        x.inPos += kRunRecordSize;
+        left -= static_cast<int32_t>(kRunRecordSize);
+    }
+    return true;
+}
+
+// Copies one plainly stored track. Returns false when the file ends inside it.
+bool CopyPlainTrack(Expansion& x, uint32_t length) {
+    if (x.inSize - x.inPos < length) return false;
+    const uint32_t room = x.outSize - x.outPos;
+    const uint32_t n = length < room ? length : room;
+    std::memcpy(x.out + x.outPos, x.in + x.inPos, n);
+    x.outPos += n;
+    x.inPos += length;
+    return true;
+}
+
+}  // namespace
+
+ExpandedImage ExpandMsaBytes(const uint8_t* file, uint32_t fileSize) {
+    ExpandedImage image;
+    if (file == nullptr || fileSize < kMsaHeaderSize) return image;
+    if (file[kMsaMagic0] != 0x0E || file[kMsaMagic1] != 0x0F) return image;
+    if (LoadBe16(file + kMsaFirstTrack) != 0) return image;
+    const uint32_t lastTrack = LoadBe16(file + kMsaLastTrack);
+    if (lastTrack == 0) return image;
+
+    const uint64_t sides = static_cast<uint64_t>(LoadBe16(file + kMsaSidesMinusOne)) + 1;
+    const uint64_t trackCount = (lastTrack + 1) * sides;
+    const uint64_t trackSize = static_cast<uint64_t>(LoadBe16(file + kMsaSectorsPerTrack)) * 512;
+    const uint64_t imageSize = trackCount * trackSize;
+    // An empty image or one beyond the bound is refused before allocating.
+    if (imageSize == 0 || imageSize > kMaxMsaImageSize) return image;
+
+    auto* out = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(imageSize)));
+    if (out == nullptr) return image;
+
+    Expansion x{file, fileSize, kMsaHeaderSize, out, static_cast<uint32_t>(imageSize), 0};
+    bool complete = true;
+    for (uint64_t track = 0; track < trackCount && complete; ++track) {
+        if (x.inSize - x.inPos < 2) {
+            complete = false;
+            break;
+        }
+        const uint16_t length = LoadBe16(x.in + x.inPos);
+        x.inPos += 2;
+        complete = (length == trackSize) ? CopyPlainTrack(x, length) : ExpandCodedTrack(x, length);
+    }
+
+    image.bytes = out;
+    image.size = x.outSize;
+    image.expanded = complete ? x.outSize : x.outPos;
+    return image;
+}
+
+ExpandedImage DecodeMsaImage(const char* path) {
+    ExpandedImage image;
+    if (path == nullptr) return image;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return image;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    // Files of 2 GiB or more cannot be measured in a signed 32-bit size.
+    if (size <= 0 || static_cast<unsigned long>(size) > 0x7FFFFFFFul ||
+        std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return image;
+    }
+    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (buffer == nullptr) {
+        std::fclose(f);
+        return image;
+    }
+    // A short read counts as a file that ends early.
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    std::fclose(f);
+    image = ExpandMsaBytes(buffer, static_cast<uint32_t>(got));
+    std::free(buffer);
+    return image;
+}
+
+void FreeExpandedImage(ExpandedImage& image) {
+    std::free(image.bytes);
+    image = ExpandedImage{};
+}

@@ -1,0 +1,56 @@
+// Drives the eight exports as the host does, over images written to a temp folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/wcx.h"
+#include "tests/image_builder.h"
+
+namespace kelvo_test {
+
+struct Listed {
+    std::string fileName;
+    int attr;
+    int time;
+    int size;
+};
+
+struct Opened {
+    HANDLE handle = nullptr;
+    int openResult = -1;
+};
+
+inline Opened Open(const std::string& path) {
+    tOpenArchiveData d{};
+    std::string copy = path;
+    d.ArcName = copy.data();
+    d.CmtBuf = reinterpret_cast<char*>(1);  // the plug-in clears it
+    d.CmtBufSize = d.CmtSize = d.CmtState = 7;
+    Opened o;
+    o.handle = OpenArchive(&d);
+    o.openResult = d.OpenResult;
+    EXPECT_EQ(d.CmtBuf, nullptr);
+    EXPECT_EQ(d.CmtBufSize | d.CmtSize | d.CmtState, 0);
+    return o;
+}
+
+inline std::vector<Listed> ListAll(HANDLE h) {
+    std::vector<Listed> out;
+    tHeaderData hd{};
+    while (ReadHeader(h, &hd) == 0) out.push_back({hd.FileName, hd.FileAttr, hd.FileTime, hd.UnpSize});
+    return out;
+}
+
+inline bool Probe(const std::string& path) {
+    std::string copy = path;
+    return CanYouHandleThisFile(copy.data()) == 1;
+}
+
+inline int Extract(HANDLE h, const char* destPath, const std::string& destName) {
+    std::string name = destName;
+    std::string dir = destPath ? destPath : "";
+    return ProcessFile(h, PK_EXTRACT, destPath ? dir.data() : nullptr, name.data());
+}
+
+}  // namespace kelvo_test
