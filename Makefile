@@ -1,0 +1,38 @@
+# kelvo: `make` installs what is missing, builds the three plug-ins and shows
+# them working on a sample image; `make test` builds and runs every test.
+BUILD := build
+DIST := dist
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DKELVO_DIST_DIR=$(CURDIR)/$(DIST) \
+               -DKELVO_TEST_HOST_DIR=$(CURDIR)/$(BUILD)/test-hosts
+
+.PHONY: all setup plugins linux win32 win64 demo test clean
+
+all: plugins demo
+
+setup:
+	@sh tools/setup.sh
+
+plugins: setup
+	@$(MAKE) --no-print-directory linux win32 win64
+
+linux:
+	cmake -S . -B $(BUILD)/linux $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/linux -j $(JOBS)
+
+win32:
+	cmake -S . -B $(BUILD)/win32 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+	cmake --build $(BUILD)/win32 -j $(JOBS)
+
+win64:
+	cmake -S . -B $(BUILD)/win64 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
+	cmake --build $(BUILD)/win64 -j $(JOBS)
+
+demo:
+	@sh tools/demo.sh $(BUILD)/linux $(DIST) $(BUILD)/test-hosts
+
+test: plugins
+	cd $(BUILD)/linux && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(DIST)
