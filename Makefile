@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DKELVO_DIST_DIR=$(CURDIR)/$(DIST) \
                -DKELVO_TEST_HOST_DIR=$(CURDIR)/$(BUILD)/test-hosts
 
-.PHONY: all setup plugins linux win32 win64 demo test clean
+.PHONY: all setup plugins linux win32 win64 demo test bench clean
 
 all: plugins demo
 
@@ -33,6 +33,9 @@ demo:
 
 test: plugins
 	cd $(BUILD)/linux && ctest --output-on-failure -j $(JOBS)
+
+bench: linux
+	$(BUILD)/linux/bench/open_bench
 
 clean:
 	rm -rf $(BUILD) $(DIST)

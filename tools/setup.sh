@@ -21,6 +21,7 @@ need wine command -v wine
 need wine64 has_pkg wine64
 need wine32:i386 has_pkg wine32:i386
 need mtools command -v mdir
+need libbenchmark-dev has_pkg libbenchmark-dev
 
 [ -z "$missing" ] && exit 0
 
