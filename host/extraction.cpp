@@ -16,10 +16,10 @@ uint64_t DataAreaBytes(const VolumeState& v) {
 
 // Joins destPath and destName as the host's paths are joined; false when the
 // result does not fit the host's path buffer.
-bool BuildTargetName(char* target, const char* destPath, const char* destName) {
+bool BuildTargetName(char* target, const char* destPath, const char* destName, char separator) {
     const int n = destPath == nullptr
                       ? std::snprintf(target, kHostPathSize, "%s", destName)
-                      : std::snprintf(target, kHostPathSize, "%s\\%s", destPath, destName);
+                      : std::snprintf(target, kHostPathSize, "%s%c%s", destPath, separator, destName);
     return n >= 0 && static_cast<size_t>(n) < kHostPathSize;
 }
 
@@ -32,7 +32,8 @@ int WriteTarget(const char* target, const uint8_t* data, uint32_t size) {
     return written && closed ? E_SUCCESS : E_EWRITE;
 }
 
-int ExtractEntry(ArchiveHandle& h, const char* destPath, const char* destName) {
+int ExtractEntry(ArchiveHandle& h, const char* destPath, const char* destName,
+                 HostDialect dialect) {
     const EntryNode* node = h.lastReported;
     if (node == nullptr) return E_BAD_DATA;
     if (OpenVolumeFile(node->path) != VR_OK) return E_EREAD;
@@ -50,21 +51,23 @@ int ExtractEntry(ArchiveHandle& h, const char* destPath, const char* destName) {
     }
     char target[kHostPathSize];
     int result = E_EWRITE;
-    if (destName != nullptr && BuildTargetName(target, destPath, destName))
+    if (destName != nullptr && BuildTargetName(target, destPath, destName, HostSeparator(dialect)))
         result = WriteTarget(target, buffer, size);
+    if (result == E_SUCCESS) SetTargetTime(dialect, target, node->info.date, node->info.time);
     std::free(buffer);
     return result;
 }
 
 }  // namespace
 
-int ProcessEntry(ArchiveHandle& h, int operation, const char* destPath, const char* destName) {
+int ProcessEntry(ArchiveHandle& h, int operation, const char* destPath, const char* destName,
+                 HostDialect dialect) {
     switch (operation) {
         case PK_SKIP:
         case PK_TEST:
             return E_SUCCESS;
         case PK_EXTRACT:
-            return ExtractEntry(h, destPath, destName);
+            return ExtractEntry(h, destPath, destName, dialect);
         default:
             return E_BAD_DATA;
     }

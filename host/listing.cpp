@@ -13,12 +13,15 @@ void CopyBounded(char* dest, const char* src, size_t size) {
 
 }  // namespace
 
-void FillHeader(tHeaderData& hd, const ArchiveHandle& h, const EntryNode& node) {
+void FillHeader(tHeaderData& hd, const ArchiveHandle& h, const EntryNode& node,
+                HostDialect dialect) {
     CopyBounded(hd.ArcName, h.archivePath, sizeof hd.ArcName);
     CopyBounded(hd.FileName, node.path, sizeof hd.FileName);
-    hd.FileAttr = node.info.attributes;
-    // The packed DOS form: date word in the upper half, time word in the lower.
-    hd.FileTime = static_cast<int>((static_cast<uint32_t>(node.info.date) << 16) | node.info.time);
+    const char separator = HostSeparator(dialect);
+    for (char* p = hd.FileName; *p != '\0'; ++p)
+        if (*p == '\\') *p = separator;
+    hd.FileAttr = HostFileAttr(dialect, node.info.attributes);
+    hd.FileTime = HostFileTime(dialect, node.info.date, node.info.time);
     hd.PackSize = static_cast<int>(node.info.size);
     hd.UnpSize = static_cast<int>(node.info.size);
     hd.FileCRC = 0;
@@ -30,11 +33,11 @@ void FillHeader(tHeaderData& hd, const ArchiveHandle& h, const EntryNode& node) 
     hd.CmtState = 0;
 }
 
-int ReadNextHeader(ArchiveHandle& h, tHeaderData& hd) {
+int ReadNextHeader(ArchiveHandle& h, tHeaderData& hd, HostDialect dialect) {
     EntryNode* node = h.cursor;
     // The tail node never holds an entry.
     if (node == nullptr || node->next == nullptr) return E_END_ARCHIVE;
-    FillHeader(hd, h, *node);
+    FillHeader(hd, h, *node, dialect);
     h.lastReported = node;
     h.cursor = node->next;
     return E_SUCCESS;

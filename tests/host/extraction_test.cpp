@@ -12,7 +12,7 @@ namespace {
 bool SeekTo(HANDLE h, const std::string& path) {
     tHeaderData hd{};
     while (ReadHeader(h, &hd) == 0)
-        if (path == hd.FileName) return true;
+        if (HostPath(path) == hd.FileName) return true;
     return false;
 }
 
@@ -21,7 +21,7 @@ uint16_t LoadFirst(const uint8_t* e) { return uint16_t(e[26] | (e[27] << 8)); }
 std::string Flat(const std::string& path) {
     std::string s = path;
     for (char& c : s)
-        if (c == '\\') c = '_';
+        if (c == '\\' || c == '/') c = '_';
     return s;
 }
 
@@ -40,6 +40,8 @@ TEST(ProcessFile, ExtractsEveryFileByteForByte) {
         };
         for (int i = 0; i < 20; ++i)
             expect["\\GAMES\\LEVELS\\LEVEL" + std::to_string(i) + ".DAT"] = Pattern(100 + i * 517, 10 + i);
+        std::map<std::string, Bytes> byHostPath;
+        for (const auto& [path, bytes] : expect) byHostPath[HostPath(path)] = bytes;
         const std::string files[] = {
             dir.Write("x.st", img.bytes()),
             dir.Write("x.msa", MakeMsa(img.bytes(), g.sectorsPerTrack, g.sides, g.tracks, MsaCoding::Coded)),
@@ -47,21 +49,24 @@ TEST(ProcessFile, ExtractsEveryFileByteForByte) {
         for (const std::string& file : files) {
             const Opened o = Open(file);
             ASSERT_EQ(o.openResult, 0);
+            expect = byHostPath;
             tHeaderData hd{};
             size_t extracted = 0;
             while (ReadHeader(o.handle, &hd) == 0) {
                 const std::string target = dir.File(Flat(hd.FileName));
                 const int r = Extract(o.handle, nullptr, target);
-                if (hd.FileAttr & 0x10) {
+                if (IsDirectory(hd.FileAttr)) {
                     EXPECT_EQ(r, 18) << hd.FileName;
                     EXPECT_FALSE(FileExists(target)) << hd.FileName;
                     continue;
                 }
                 ASSERT_EQ(r, 0) << hd.FileName;
                 EXPECT_EQ(ReadFileBytes(target), expect[hd.FileName]) << hd.FileName;
+                expect.erase(hd.FileName);
                 ++extracted;
             }
-            EXPECT_EQ(extracted, expect.size());
+            EXPECT_EQ(extracted, 25u);
+            EXPECT_TRUE(expect.empty());
             CloseArchive(o.handle);
         }
     }
@@ -83,7 +88,8 @@ TEST(ProcessFile, OperationsAndCallingOrder) {
     EXPECT_EQ(Extract(o.handle, nullptr, dir.File("one.txt")), 0);
     EXPECT_EQ(ReadFileBytes(dir.File("one.txt")), Pattern(600, 2));
     EXPECT_EQ(Extract(o.handle, folder.c_str(), "two.txt"), 0);
-    EXPECT_EQ(ReadFileBytes(folder + "\\two.txt"), Pattern(600, 2)) << "joined as destPath\\destName";
+    EXPECT_EQ(ReadFileBytes(folder + HostSeparator(kBuildDialect) + "two.txt"), Pattern(600, 2))
+        << "joined as destPath, separator, destName";
     // After the end, the last entry reported is still the one extracted.
     tHeaderData hd{};
     while (ReadHeader(o.handle, &hd) == 0) {

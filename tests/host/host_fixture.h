@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_dialect.h"
 #include "host/wcx.h"
 #include "tests/image_builder.h"
 
@@ -20,6 +21,18 @@ struct Opened {
     HANDLE handle = nullptr;
     int openResult = -1;
 };
+
+// A path as the catalogue stores it ("\\DIR\\NAME"), in this build's host dialect.
+inline std::string HostPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = HostSeparator(kBuildDialect);
+    return path;
+}
+
+inline bool IsDirectory(int fileAttr) {
+    if (kBuildDialect == HostDialect::Windows) return (fileAttr & 0x10) != 0;
+    return (fileAttr & 0170000) == 0040000;
+}
 
 inline Opened Open(const std::string& path) {
     tOpenArchiveData d{};

@@ -121,15 +121,15 @@ TEST(Lifecycle, HandlesKeepTheirOwnStateAcrossOtherOpensAndProbes) {
     ASSERT_EQ(b.openResult, 0);
     tHeaderData hd{};
     ASSERT_EQ(ReadHeader(a.handle, &hd), 0);
-    EXPECT_STREQ(hd.FileName, "\\AUTO");
+    EXPECT_EQ(hd.FileName, HostPath("\\AUTO"));
     ASSERT_EQ(ReadHeader(a.handle, &hd), 0);
-    EXPECT_STREQ(hd.FileName, "\\AUTO\\START.PRG");
+    EXPECT_EQ(hd.FileName, HostPath("\\AUTO\\START.PRG"));
     EXPECT_EQ(Extract(a.handle, nullptr, im.dir.File("start.prg")), 0);
     EXPECT_EQ(ReadFileBytes(im.dir.File("start.prg")), Pattern(3000, 1));
     EXPECT_EQ(CloseArchive(b.handle), 0);
     EXPECT_EQ(Extract(a.handle, nullptr, im.dir.File("again.prg")), 0);
     EXPECT_EQ(ReadFileBytes(im.dir.File("again.prg")), Pattern(3000, 1));
     ASSERT_EQ(ReadHeader(a.handle, &hd), 0);
-    EXPECT_STREQ(hd.FileName, "\\README.TXT");
+    EXPECT_EQ(hd.FileName, HostPath("\\README.TXT"));
     EXPECT_EQ(CloseArchive(a.handle), 0);
 }

@@ -32,10 +32,9 @@ TEST(ReadHeader, FillsEveryFieldAndLeavesFlagsAndHostOS) {
         std::memset(&hd, 0x5A, sizeof hd);
         ASSERT_EQ(ReadHeader(o.handle, &hd), 0);
         EXPECT_STREQ(hd.ArcName, path.c_str());
-        EXPECT_STREQ(hd.FileName, e.name);
-        EXPECT_EQ(hd.FileAttr, e.attr);
-        // The DOS date word goes in the upper half, the time word in the lower, unconverted.
-        EXPECT_EQ(static_cast<uint32_t>(hd.FileTime), e.time);
+        EXPECT_EQ(hd.FileName, HostPath(e.name));
+        EXPECT_EQ(hd.FileAttr, HostFileAttr(kBuildDialect, uint8_t(e.attr)));
+        EXPECT_EQ(hd.FileTime, HostFileTime(kBuildDialect, uint16_t(e.time >> 16), uint16_t(e.time)));
         EXPECT_EQ(hd.PackSize, e.size);
         EXPECT_EQ(hd.UnpSize, e.size);
         EXPECT_EQ(hd.FileCRC, 0);
@@ -88,12 +87,12 @@ TEST(ReadHeader, SameTreeFromRawAndMsaOnEveryGeometry) {
             EXPECT_EQ(a[i].attr, b[i].attr);
             EXPECT_EQ(a[i].time, b[i].time);
         }
-        EXPECT_EQ(a[0].fileName, "\\AUTO");
-        EXPECT_EQ(a[5].fileName, "\\GAMES\\LEVELS");
-        EXPECT_EQ(a[27].fileName, "\\GAMES\\GAME.PRG");
-        EXPECT_EQ(a[28].attr, 0x06);
-        EXPECT_EQ(a[29].fileName, "\\MANY");
-        EXPECT_EQ(a.back().fileName, "\\MANY\\F299.DAT");
+        EXPECT_EQ(a[0].fileName, HostPath("\\AUTO"));
+        EXPECT_EQ(a[5].fileName, HostPath("\\GAMES\\LEVELS"));
+        EXPECT_EQ(a[27].fileName, HostPath("\\GAMES\\GAME.PRG"));
+        EXPECT_EQ(a[28].attr, HostFileAttr(kBuildDialect, 0x06));
+        EXPECT_EQ(a[29].fileName, HostPath("\\MANY"));
+        EXPECT_EQ(a.back().fileName, HostPath("\\MANY\\F299.DAT"));
         EXPECT_EQ(a.back().size, 299);
         CloseArchive(raw.handle);
         CloseArchive(msa.handle);

@@ -110,7 +110,7 @@ Listing PluginTree(const std::string& image, const TempDir& dir) {
         const size_t slash = path.rfind('/');
         const std::string folder = Upper(path.substr(1, slash == 0 ? 0 : slash - 1));
         const std::string name = Upper(path.substr(slash + 1));
-        const bool isDir = (hd.FileAttr & 0x10) != 0;
+        const bool isDir = IsDirectory(hd.FileAttr);
         out.tree[folder].push_back({name, isDir, hd.UnpSize});
         if (isDir) {
             out.tree[Upper(path.substr(1))];

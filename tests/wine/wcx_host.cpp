@@ -9,42 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/wcx.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-using Module = HMODULE;
-static Module LoadPlugin(const char* path) { return LoadLibraryA(path); }
-static void* Resolve(Module m, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(m, name));
-}
-static void UnloadPlugin(Module m) { FreeLibrary(m); }
-#else
-#include <dlfcn.h>
-using Module = void*;
-static Module LoadPlugin(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void* Resolve(Module m, const char* name) { return dlsym(m, name); }
-static void UnloadPlugin(Module m) { dlclose(m); }
-#endif
+#include "tools/plugin_host.h"
 
 namespace {
 
-struct Plugin {
-    HANDLE(WCX_CALL* OpenArchive)(tOpenArchiveData*);
-    int(WCX_CALL* ReadHeader)(HANDLE, tHeaderData*);
-    int(WCX_CALL* ProcessFile)(HANDLE, int, char*, char*);
-    int(WCX_CALL* CloseArchive)(HANDLE);
-    void(WCX_CALL* SetChangeVolProc)(HANDLE, tChangeVolProc);
-    void(WCX_CALL* SetProcessDataProc)(HANDLE, tProcessDataProc);
-    int(WCX_CALL* GetPackerCaps)();
-    BOOL(WCX_CALL* CanYouHandleThisFile)(char*);
-};
-
-template <typename F>
-bool Bind(Module m, const char* name, F& fn) {
-    fn = reinterpret_cast<F>(Resolve(m, name));
-    return fn != nullptr;
-}
+using Plugin = PluginExports;
 
 uint32_t HashFile(const std::string& path, long& size) {
     uint32_t h = 2166136261u;
@@ -88,9 +57,10 @@ void Report(const Plugin& p, const char* image, const std::string& outDir) {
         std::memset(&hd, 0, sizeof hd);
         r = p.ReadHeader(h, &hd);
         if (r != 0) break;
-        std::printf("  entry %s attr=%02x time=%08x size=%d", hd.FileName, hd.FileAttr,
-                    static_cast<unsigned>(hd.FileTime), hd.UnpSize);
-        if (hd.FileAttr & 0x10) {
+        const HostEntry e = NormaliseHeader(hd);
+        std::printf("  entry %s %s%s %s size=%u", e.path.c_str(), e.directory ? "dir" : "file",
+                    e.readOnly ? " ro" : "", IsoLocalTime(e).c_str(), e.size);
+        if (e.directory) {
             std::printf(" test=%d\n", p.ProcessFile(h, PK_TEST, nullptr, nullptr));
             continue;
         }
@@ -124,22 +94,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: wcx_host PLUGIN OUTDIR [IMAGE...]\n");
         return 2;
     }
-    Module m = LoadPlugin(argv[1]);
-    if (m == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", argv[1]);
+    Plugin p;
+    std::string error;
+    if (!LoadPluginExports(argv[1], p, error)) {
+        std::printf("exports MISSING\n");
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    Plugin p{};
-    const bool all = Bind(m, "OpenArchive", p.OpenArchive) && Bind(m, "ReadHeader", p.ReadHeader) &&
-                     Bind(m, "ProcessFile", p.ProcessFile) && Bind(m, "CloseArchive", p.CloseArchive) &&
-                     Bind(m, "SetChangeVolProc", p.SetChangeVolProc) &&
-                     Bind(m, "SetProcessDataProc", p.SetProcessDataProc) &&
-                     Bind(m, "GetPackerCaps", p.GetPackerCaps) &&
-                     Bind(m, "CanYouHandleThisFile", p.CanYouHandleThisFile);
-    std::printf("exports %s\n", all ? "all eight" : "MISSING");
-    if (!all) return 1;
+    std::printf("exports all eight\n");
     std::printf("caps %d\n", p.GetPackerCaps());
     for (int i = 3; i < argc; ++i) Report(p, argv[i], argv[2]);
-    UnloadPlugin(m);
     return 0;
 }
