@@ -6,9 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DKELVO_DIST_DIR=$(CURDIR)/$(DIST) \
                -DKELVO_TEST_HOST_DIR=$(CURDIR)/$(BUILD)/test-hosts
 
-.PHONY: all setup plugins linux win32 win64 demo test bench clean
+.PHONY: all setup plugins linux win32 win64 demo dist test bench clean
 
-all: plugins demo
+all: plugins dist demo
 
 setup:
 	@sh tools/setup.sh
@@ -28,8 +28,21 @@ win64:
 	cmake -S . -B $(BUILD)/win64 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
 	cmake --build $(BUILD)/win64 -j $(JOBS)
 
+# The version is the one in CMakeLists.txt's project() line.
+VERSION := $(shell sed -n 's/^project(kelvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+RELEASE := $(DIST)/kelvo-$(VERSION).zip
+
+dist: plugins
+	rm -rf $(BUILD)/release && mkdir -p $(BUILD)/release
+	cp $(DIST)/kelvo.wcx $(DIST)/kelvo.wcx64 tools/release/pluginst.inf tools/release/readme.txt $(BUILD)/release/
+	cp LICENSE $(BUILD)/release/license.txt
+	rm -f $(RELEASE)
+	cd $(BUILD)/release && cmake -E tar cf $(CURDIR)/$(RELEASE) --format=zip \
+		kelvo.wcx kelvo.wcx64 pluginst.inf readme.txt license.txt
+	@echo "release: $(RELEASE)"
+
 demo:
-	@sh tools/demo.sh $(BUILD)/linux $(DIST) $(BUILD)/test-hosts
+	@sh tools/demo.sh $(BUILD)/linux $(DIST)
 
 test: plugins
 	cd $(BUILD)/linux && ctest --output-on-failure -j $(JOBS)

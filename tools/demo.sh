@@ -1,23 +1,26 @@
 #!/bin/sh
-# Shows the three builds at work on a sample disk made by the image builder:
-# each build probes and opens it and lists what it holds.
+# The end of `make`: the kelvo command lists a sample disk that the image
+# builder makes, then the same listing is taken through both Windows DLLs
+# under Wine and compared.
 set -eu
-build=$(cd "$1" && pwd) dist=$(cd "$2" && pwd) hosts=$(cd "$3" && pwd)
-sample="$build/sample"
-rm -rf "$sample"
-mkdir -p "$sample/out"
-"$build/tests/make_fixtures" "$sample" >/dev/null
-image="$sample/dd720.msa"
-export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
-show() {
-    echo "== $1"
-    grep -E "^(caps|  probe|  open|  end)|^  entry [^ ]*\\\\(AUTO|README|GAMES\\\\GAME)" | sed 's/ fnv=.*//'
-}
-"$build/tests/wcx_host" "$dist/linux/kelvo.wcx" "$sample/out" "$image" | show "Linux plug-in (dist/linux/kelvo.wcx)"
-if command -v wine >/dev/null 2>&1; then
-    wine "$hosts/wcx_host32.exe" "$dist/kelvo.wcx" "$sample/out" "$image" 2>/dev/null | tr -d '\r' |
-        show "32-bit Windows plug-in under Wine (dist/kelvo.wcx)"
-    "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$hosts/wcx_host64.exe" "$dist/kelvo.wcx64" \
-        "$sample/out" "$image" 2>/dev/null | tr -d '\r' |
-        show "64-bit Windows plug-in under Wine (dist/kelvo.wcx64)"
+build=$(cd "$1" && pwd) dist=$(cd "$2" && pwd)
+sample="$build/sample/kelvo-sample.msa"
+mkdir -p "$build/sample"
+"$build/tests/make_sample" "$sample"
+echo
+"$dist/kelvo" list "$sample"
+if command -v wine >/dev/null 2>&1 && [ -f "$dist/win32/kelvo.exe" ]; then
+    export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
+    "$dist/kelvo" list --json "$sample" > "$build/sample/linux.json"
+    for width in 32 64; do
+        loader=wine
+        [ $width = 64 ] && loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+        "$loader" "$dist/win$width/kelvo.exe" list --json "$sample" 2>/dev/null | tr -d '\r' \
+            > "$build/sample/win$width.json" || true
+        if cmp -s "$build/sample/linux.json" "$build/sample/win$width.json"; then
+            echo "win$width/kelvo.exe with kelvo.wcx$( [ $width = 64 ] && echo 64): the same listing under Wine"
+        else
+            echo "win$width/kelvo.exe under Wine: listing differs (see $build/sample/win$width.json)"
+        fi
+    done
 fi

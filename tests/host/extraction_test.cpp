@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "tests/host/host_fixture.h"
@@ -187,4 +189,17 @@ TEST(ProcessFile, DamagedEntriesFailWithoutCreatingATarget) {
         EXPECT_FALSE(FileExists(target)) << c.what;
         CloseArchive(o.handle);
     }
+}
+
+TEST(ProcessFile, LinuxBuildSetsTheEntryTimeOnTheTarget) {
+    if (kBuildDialect != HostDialect::Unix) GTEST_SKIP();
+    TempDir dir;
+    FatImage img = NestedTree(DoubleSided720K());
+    const Opened o = Open(dir.Write("x.st", img.bytes()));
+    ASSERT_TRUE(SeekTo(o.handle, "\\README.TXT"));
+    ASSERT_EQ(Extract(o.handle, nullptr, dir.File("readme")), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("readme").c_str(), &st), 0);
+    EXPECT_EQ(int64_t(st.st_mtime), FatTimeToUnix(0x4E5C, 0x7BEF));
+    CloseArchive(o.handle);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "tests/host/host_fixture.h"
 
@@ -97,4 +99,23 @@ TEST(ReadHeader, SameTreeFromRawAndMsaOnEveryGeometry) {
         CloseArchive(raw.handle);
         CloseArchive(msa.handle);
     }
+}
+
+TEST(HostDialect, TimesModesAndSeparators) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case {
+        uint8_t attr;
+        int unixMode;
+    };
+    const Case modes[] = {{0x20, 0100644}, {0x21, 0100444}, {0x10, 040755}, {0x11, 040555}, {0x06, 0100644}};
+    for (const Case& c : modes) {
+        EXPECT_EQ(HostFileAttr(HostDialect::Windows, c.attr), c.attr);
+        EXPECT_EQ(HostFileAttr(HostDialect::Unix, c.attr), c.unixMode) << int(c.attr);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(HostFileTime(HostDialect::Windows, 0xB9E5, 0x8A3F)), 0xB9E58A3Fu);
+    EXPECT_EQ(HostFileTime(HostDialect::Unix, 0x5A21, 0x6000), 1735732800);  // 2025-01-01 12:00:00
+    EXPECT_EQ(HostFileTime(HostDialect::Unix, 0x0021, 0x0000), 315532800);   // 1980-01-01
+    EXPECT_EQ(HostSeparator(HostDialect::Windows), '\\');
+    EXPECT_EQ(HostSeparator(HostDialect::Unix), '/');
 }
