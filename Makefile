@@ -29,7 +29,7 @@ win64:
 	cmake --build $(BUILD)/win64 -j $(JOBS)
 
 # The version is the one in CMakeLists.txt's project() line.
-VERSION := $(shell sed -n 's/^project(kelvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION := $(shell sed -n 's/^project.kelvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 RELEASE := $(DIST)/kelvo-$(VERSION).zip
 
 dist: plugins
