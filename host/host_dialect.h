@@ -15,6 +15,8 @@ constexpr HostDialect kBuildDialect = HostDialect::Windows;
 constexpr HostDialect kBuildDialect = HostDialect::Unix;
 #endif
 
+// FileName: the catalogue path with this separator between levels; the Unix
+// dialect leaves out the leading one.
 // The separator between levels of FileName and between destPath and destName.
 char HostSeparator(HostDialect dialect);
 

@@ -16,7 +16,11 @@ void CopyBounded(char* dest, const char* src, size_t size) {
 void FillHeader(tHeaderData& hd, const ArchiveHandle& h, const EntryNode& node,
                 HostDialect dialect) {
     CopyBounded(hd.ArcName, h.archivePath, sizeof hd.ArcName);
-    CopyBounded(hd.FileName, node.path, sizeof hd.FileName);
+    // Double Commander takes names relative to the archive's root: without
+    // the leading separator its panels stay empty.
+    const char* name = node.path;
+    if (dialect == HostDialect::Unix && name[0] == '\\') ++name;
+    CopyBounded(hd.FileName, name, sizeof hd.FileName);
     const char separator = HostSeparator(dialect);
     for (char* p = hd.FileName; *p != '\0'; ++p)
         if (*p == '\\') *p = separator;

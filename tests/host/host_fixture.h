@@ -26,6 +26,7 @@ struct Opened {
 inline std::string HostPath(std::string path) {
     for (char& c : path)
         if (c == '\\') c = HostSeparator(kBuildDialect);
+    if (kBuildDialect == HostDialect::Unix && !path.empty() && path[0] == '/') path.erase(0, 1);
     return path;
 }
 

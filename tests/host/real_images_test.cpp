@@ -34,6 +34,7 @@ Listing PluginTree(const std::string& image, const TempDir& dir) {
     while (ReadHeader(o.handle, &hd) == 0) {
         std::string path = hd.FileName;
         std::replace(path.begin(), path.end(), '\\', '/');
+        if (path[0] != '/') path.insert(0, 1, '/');
         const size_t slash = path.rfind('/');
         const std::string folder = Upper(path.substr(1, slash == 0 ? 0 : slash - 1));
         const std::string name = Upper(path.substr(slash + 1));
