@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DKELVO_DIST_DIR=$(CURDIR)/$(DIST) \
                -DKELVO_TEST_HOST_DIR=$(CURDIR)/$(BUILD)/test-hosts
 
-.PHONY: all setup plugins linux win32 win64 demo dist test bench clean
+.PHONY: all setup plugins linux win32 win64 asan fuzz-build fuzz demo dist test bench clean
 
 all: plugins dist demo
 
@@ -44,7 +44,28 @@ dist: plugins
 demo:
 	@sh tools/demo.sh $(BUILD)/linux $(DIST)
 
-test: plugins
+# The native suite once more with AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer; any report fails it.
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+asan: setup
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(SANITIZE)" \
+		-DKELVO_SYSTEM_TESTS=OFF -DKELVO_DIST_DIR=$(CURDIR)/$(BUILD)/asan/dist \
+		-DKELVO_TEST_HOST_DIR=$(CURDIR)/$(BUILD)/asan/test-hosts >/dev/null
+	cmake --build $(BUILD)/asan -j $(JOBS)
+
+fuzz-build: setup
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKELVO_FUZZ=ON -DKELVO_BUILD_TESTS=OFF -DKELVO_DIST_DIR=$(CURDIR)/$(BUILD)/fuzz/dist >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_st fuzz_msa
+
+FUZZ_SECONDS ?= 60
+REAL_IMAGES := $(wildcard ../shared/real-images)
+fuzz: fuzz-build linux
+	sh tools/fuzz.sh $(BUILD)/fuzz $(BUILD)/linux/tests/make_fixtures $(FUZZ_SECONDS) $(REAL_IMAGES)
+
+test: plugins asan fuzz-build
+	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	sh tools/fuzz.sh $(BUILD)/fuzz $(BUILD)/linux/tests/make_fixtures 30 $(REAL_IMAGES)
 	cd $(BUILD)/linux && ctest --output-on-failure -j $(JOBS)
 
 bench: linux

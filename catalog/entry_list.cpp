@@ -21,11 +21,12 @@ EntryNode* AppendNode(CatalogScan& scan) {
 
 }  // namespace
 
-bool IsTraversalName(const char* name) {
+bool IsUnsoundName(const char* name) {
     bool onlyDots = true;
     for (const char* p = name; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/') return true;
-        if (*p != '.') onlyDots = false;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\' || c == '/' || c < 0x20) return true;
+        if (c != '.') onlyDots = false;
     }
     return onlyDots;
 }
@@ -42,9 +43,8 @@ VolumeResult ScanDirectory(CatalogScan& scan, char* path) {
         if (r != VR_OK) return r;
         const char* name = tail->info.name;
         if (name[0] == '\0') return VR_OK;
-        // Names that would steer a host's target path are left out, and so is
-        // everything below them.
-        if (IsTraversalName(name)) continue;
+        // Unsound names are left out, and so is everything below them.
+        if (IsUnsoundName(name)) continue;
         const size_t nameLength = std::strlen(name);
         if (len + nameLength + 1 >= kMaxPath) return VR_NO_FILESYSTEM;
         const int written = std::snprintf(tail->path, kMaxPath, "%s\\%s", path, name);

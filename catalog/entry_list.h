@@ -36,6 +36,8 @@ VolumeResult ScanVolume(EntryNode& head);
 // Frees every node after head and empties head's next link.
 void FreeEntryList(EntryNode& head);
 
-// True for a name that is not a plain 8.3 name a host can use as a path
-// component: one holding a separator, or made of dots alone.
-bool IsTraversalName(const char* name);
+// True for a name that is not a sound 8.3 name: one holding a separator or a
+// control byte, or made of dots alone. A separator or dots would steer the
+// host's target path; a control byte ends a path segment, so the listed path
+// would resolve to another entry.
+bool IsUnsoundName(const char* name);

@@ -130,7 +130,7 @@ uint8_t* FatImage::Entry(uint16_t dir, int index) {
 }
 
 int FatImage::FreeSlot(uint16_t dir) {
-    for (int i = 0;; ++i) {
+    for (int i = dir == kRoot ? rootFreeHint_ : 0;; ++i) {
         uint8_t* e = Entry(dir, i);
         if (e == nullptr) {
             if (dir == kRoot) throw std::runtime_error("root directory full");
@@ -142,7 +142,10 @@ int FatImage::FreeSlot(uint16_t dir) {
             std::memset(ClusterData(added), 0, ClusterBytes());
             e = Entry(dir, i);
         }
-        if (e[0] == 0x00) return i;
+        if (e[0] == 0x00) {
+            if (dir == kRoot) rootFreeHint_ = i;
+            return i;
+        }
     }
 }
 

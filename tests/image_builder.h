@@ -67,6 +67,7 @@ private:
     Geometry g_;
     Bytes bytes_;
     uint16_t nextFree_ = 2;
+    int rootFreeHint_ = 0;  // no free root slot lies below this index
 };
 
 // Builds a raw entry from parts.

@@ -7,8 +7,8 @@
 using namespace kelvo_test;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fixtures OUTDIR\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: make_fixtures OUTDIR [--tiny]\n");
         return 2;
     }
     const std::string out = argv[1];
@@ -48,5 +48,20 @@ int main(int argc, char** argv) {
         loops.AddRawEntry(FatImage::kRoot, e.data());
     }
     ok &= write("loops.st", loops.bytes());
+    if (argc == 3 && std::string(argv[2]) == "--tiny") {
+        // Small volumes with the same kinds of content, so that a fuzzer's
+        // mutations reach the interesting bytes quickly.
+        const Geometry tiny{8, 1, 8, 1, 1, 2, 1, 16};
+        FatImage img(tiny);
+        const uint16_t d = img.AddDirectory(FatImage::kRoot, "AUTO");
+        img.AddFile(d, "A.PRG", Pattern(700, 1));
+        const uint16_t sub = img.AddDirectory(d, "SUB");
+        img.AddFile(sub, "B.TXT", Pattern(30, 2));
+        img.AddFile(FatImage::kRoot, "EMPTY", {});
+        img.AddFile(FatImage::kRoot, "C.DAT", Pattern(1500, 3), 0x21);
+        ok &= write("tiny.st", img.bytes());
+        ok &= write("tiny-plain.msa", MakeMsa(img.bytes(), 8, 1, 8, MsaCoding::Plain));
+        ok &= write("tiny-coded.msa", MakeMsa(img.bytes(), 8, 1, 8, MsaCoding::Coded));
+    }
     return ok ? 0 : 1;
 }

@@ -22,6 +22,8 @@ need wine64 has_pkg wine64
 need wine32:i386 has_pkg wine32:i386
 need mtools command -v mdir
 need libbenchmark-dev has_pkg libbenchmark-dev
+need clang command -v clang++
+need libclang-rt-14-dev has_pkg libclang-rt-14-dev
 
 [ -z "$missing" ] && exit 0
 

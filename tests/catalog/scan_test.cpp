@@ -160,7 +160,8 @@ TEST(ScanDirectory, TraversalNamesNeverReachTheList) {
     img.AddFile(FatImage::kRoot, "FIRST", {});
     const uint16_t hidden = img.AddDirectory(FatImage::kRoot, "HIDE");
     img.AddFile(hidden, "SECRET", {});
-    for (const char* raw : {"\\..\\..\\X", "A/B     TXT", "        .  ", "...        ", "        .. "}) {
+    for (const char* raw : {"\\..\\..\\X", "A/B     TXT", "        .  ", "...        ", "        .. ",
+                            "FIRST\x01  ", "\x7F\x1F      "}) {
         const Bytes e = MakeEntry(raw, 0x10, hidden, 0);
         img.AddRawEntry(FatImage::kRoot, e.data());
     }

@@ -44,7 +44,8 @@ inline Opened Open(const std::string& path) {
     Opened o;
     o.handle = OpenArchive(&d);
     o.openResult = d.OpenResult;
-    EXPECT_EQ(d.CmtBuf, nullptr);
+    const char* comment = d.CmtBuf;  // a packed field: read it by value
+    EXPECT_EQ(comment, nullptr);
     EXPECT_EQ(d.CmtBufSize | d.CmtSize | d.CmtState, 0);
     return o;
 }

@@ -42,7 +42,8 @@ TEST(ReadHeader, FillsEveryFieldAndLeavesFlagsAndHostOS) {
         EXPECT_EQ(hd.FileCRC, 0);
         EXPECT_EQ(hd.UnpVer, 0);
         EXPECT_EQ(hd.Method, 0);
-        EXPECT_EQ(hd.CmtBuf, nullptr);
+        const char* comment = hd.CmtBuf;  // a packed field: read it by value
+        EXPECT_EQ(comment, nullptr);
         EXPECT_EQ(hd.CmtBufSize | hd.CmtSize | hd.CmtState, 0);
         EXPECT_EQ(hd.Flags, 0x5A5A5A5A);
         EXPECT_EQ(hd.HostOS, 0x5A5A5A5A);
