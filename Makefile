@@ -70,6 +70,7 @@ test: plugins asan fuzz-build
 
 bench: linux
 	$(BUILD)/linux/bench/open_bench
+	$(BUILD)/linux/bench/hostile_bench
 
 clean:
 	rm -rf $(BUILD) $(DIST)

@@ -1,6 +1,5 @@
 #include "catalog/entry_list.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -47,12 +46,14 @@ VolumeResult ScanDirectory(CatalogScan& scan, char* path) {
         if (IsUnsoundName(name)) continue;
         const size_t nameLength = std::strlen(name);
         if (len + nameLength + 1 >= kMaxPath) return VR_NO_FILESYSTEM;
-        const int written = std::snprintf(tail->path, kMaxPath, "%s\\%s", path, name);
-        if (written < 0 || static_cast<size_t>(written) >= kMaxPath) return VR_NO_FILESYSTEM;
+        // path + "\" + name; the test above keeps it within the buffer.
+        std::memcpy(tail->path, path, len);
+        tail->path[len] = '\\';
+        std::memcpy(tail->path + len + 1, name, nameLength + 1);
         const bool isDirectory = (tail->info.attributes & kAttrDirectory) != 0;
         if (AppendNode(scan) == nullptr) return VR_DISK_ERROR;
         if (isDirectory) {
-            std::memcpy(path, tail->path, static_cast<size_t>(written) + 1);
+            std::memcpy(path, tail->path, len + 1 + nameLength + 1);
             r = ScanDirectory(scan, path);
             if (r != VR_OK) return r;
             path[len] = '\0';

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/host_dialect.h"
 #include "image/msa_decoder.h"
 
 namespace {
@@ -84,6 +85,7 @@ ArchiveHandle* OpenArchiveCore(tOpenArchiveData& data) {
         h->archive.image = DecodeMsaImage(h->archivePath);
     }
     h->archive.stream = std::fopen(h->archivePath, "rb");
+    ResetLocalTimeCache();
 
     if (MountVolume(h->volume) != VR_OK) {
         data.OpenResult = E_BAD_ARCHIVE;

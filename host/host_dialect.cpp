@@ -20,16 +20,44 @@ constexpr int kWriteBits = 0222;
 
 char HostSeparator(HostDialect dialect) { return dialect == HostDialect::Windows ? '\\' : '/'; }
 
-int64_t FatTimeToUnix(uint16_t date, uint16_t time) {
+namespace {
+
+// mktime consults the time zone files at every call, which costs more than
+// the rest of a listing. Local time within one hour of one day differs from
+// its start by the minutes and seconds alone, so each hour's start is
+// converted once and kept; the cache is emptied at every open.
+struct HourStart {
+    uint32_t key = 0;  // date << 5 | hour, plus 1; 0 marks an empty slot
+    int64_t seconds = 0;
+};
+HourStart HourStarts[256];
+
+int64_t LocalHourStart(uint16_t date, uint16_t hour) {
+    const uint32_t key = ((static_cast<uint32_t>(date) << 5) | hour) + 1;
+    HourStart& slot = HourStarts[key % 256];
+    if (slot.key == key) return slot.seconds;
     std::tm t{};
     t.tm_year = 80 + (date >> 9);
     t.tm_mon = ((date >> 5) & 0x0F) - 1;
     t.tm_mday = date & 0x1F;
-    t.tm_hour = time >> 11;
-    t.tm_min = (time >> 5) & 0x3F;
-    t.tm_sec = (time & 0x1F) * 2;
+    t.tm_hour = hour;
     t.tm_isdst = -1;  // FAT times are local times, whatever the season
-    return static_cast<int64_t>(std::mktime(&t));
+    const int64_t seconds = static_cast<int64_t>(std::mktime(&t));
+    slot.key = key;
+    slot.seconds = seconds;
+    return seconds;
+}
+
+}  // namespace
+
+void ResetLocalTimeCache() {
+    for (HourStart& slot : HourStarts) slot = HourStart{};
+}
+
+int64_t FatTimeToUnix(uint16_t date, uint16_t time) {
+    const int64_t start = LocalHourStart(date, static_cast<uint16_t>(time >> 11));
+    if (start == -1) return -1;
+    return start + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
 }
 
 int HostFileTime(HostDialect dialect, uint16_t date, uint16_t time) {

@@ -30,5 +30,8 @@ int HostFileAttr(HostDialect dialect, uint8_t attributes);
 // Converts a FAT date and time word to Unix seconds, reading them as local time.
 int64_t FatTimeToUnix(uint16_t date, uint16_t time);
 
+// Forgets the converted hours, so that a change of time zone is seen.
+void ResetLocalTimeCache();
+
 // Gives an extracted file the entry's time where the host does not do it.
 void SetTargetTime(HostDialect dialect, const char* target, uint16_t date, uint16_t time);

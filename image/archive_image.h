@@ -21,6 +21,10 @@ struct ArchiveImage {
     ImageKind kind = RawImage;
     std::FILE* stream = nullptr;
     ExpandedImage image;
+    // Where the stream stands after the last read; a read that starts there
+    // needs no seek. Only the position is kept, never the bytes.
+    bool streamPositionKnown = false;
+    uint64_t streamPosition = 0;
 };
 
 // The archive whose image every sector read goes to; empty when none is open.
