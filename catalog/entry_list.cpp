@@ -30,11 +30,11 @@ bool IsUnsoundName(const char* name) {
     return onlyDots;
 }
 
-VolumeResult ScanDirectory(CatalogScan& scan, char* path) {
-    DirCursor cursor;
-    cursor.marks = &scan.marks;
-    VolumeResult r = OpenDir(cursor, path);
-    if (r != VR_OK) return r;
+namespace {
+
+// Lists the directory open in cursor, whose path is `path`, and everything below it.
+VolumeResult ScanOpenedDirectory(CatalogScan& scan, char* path, DirCursor& cursor) {
+    VolumeResult r;
     const size_t len = std::strlen(path);
     for (;;) {
         EntryNode* tail = scan.tail;
@@ -54,11 +54,28 @@ VolumeResult ScanDirectory(CatalogScan& scan, char* path) {
         if (AppendNode(scan) == nullptr) return VR_DISK_ERROR;
         if (isDirectory) {
             std::memcpy(path, tail->path, len + 1 + nameLength + 1);
-            r = ScanDirectory(scan, path);
+            // Opening parent\name from the parent found here gives what
+            // resolving the whole path from the root gives, without walking
+            // every ancestor again at every level.
+            DirCursor child;
+            child.marks = &scan.marks;
+            r = OpenSubdirectory(child, cursor.startCluster, name);
+            if (r != VR_OK) return r;
+            r = ScanOpenedDirectory(scan, path, child);
             if (r != VR_OK) return r;
             path[len] = '\0';
         }
     }
+}
+
+}  // namespace
+
+VolumeResult ScanDirectory(CatalogScan& scan, char* path) {
+    DirCursor cursor;
+    cursor.marks = &scan.marks;
+    const VolumeResult r = OpenDir(cursor, path);
+    if (r != VR_OK) return r;
+    return ScanOpenedDirectory(scan, path, cursor);
 }
 
 VolumeResult ScanVolume(EntryNode& head) {

@@ -240,6 +240,24 @@ VolumeResult ResolvePath(DirCursor& d, uint8_t* entry, const char* path) {
     return r;
 }
 
+VolumeResult OpenSubdirectory(DirCursor& d, uint16_t parentCluster, const char* name) {
+    if (CurrentVolume == nullptr) return VR_NO_VOLUME;
+    uint8_t scratch[12];
+    uint8_t entry[kDirEntrySize];
+    d.name = scratch;
+    ParseNameSegment(name, scratch);
+    DirectoryMarks* marks = d.marks;
+    d.marks = nullptr;
+    d.startCluster = parentCluster;
+    VolumeResult r = RewindDir(d) == VR_OK ? SearchSegment(d, entry) : VR_DISK_ERROR;
+    d.marks = marks;
+    d.name = nullptr;
+    if (r != VR_OK) return r;
+    if ((entry[DIR_Attr] & kAttrDirectory) == 0) return VR_NO_FILE;
+    d.startCluster = LoadLe16(entry + DIR_FstClus);
+    return RewindDir(d);
+}
+
 VolumeResult OpenDir(DirCursor& d, const char* path) {
     if (CurrentVolume == nullptr) return VR_NO_VOLUME;
     uint8_t scratch[12];

@@ -54,6 +54,11 @@ VolumeResult ResolvePath(DirCursor& d, uint8_t* entry, const char* path);
 // Opens d on the directory named by path.
 VolumeResult OpenDir(DirCursor& d, const char* path);
 
+// Opens d on the subdirectory `name` (one path segment) of the directory
+// starting at parentCluster: the last step of OpenDir for parent\name, for
+// walks that have opened the parent already.
+VolumeResult OpenSubdirectory(DirCursor& d, uint16_t parentCluster, const char* name);
+
 // Fills out with the next live entry; an empty name means the directory is
 // exhausted. With no out, rewinds d.
 VolumeResult ReadDir(DirCursor& d, FileInfo* out);
