@@ -69,8 +69,9 @@ test: plugins asan fuzz-build
 	cd $(BUILD)/linux && ctest --output-on-failure -j $(JOBS)
 
 bench: linux
-	$(BUILD)/linux/bench/open_bench
+	$(BUILD)/linux/bench/plugin_bench
 	$(BUILD)/linux/bench/hostile_bench
+	sh bench/compare.sh $(BUILD)/linux $(DIST)
 
 clean:
 	rm -rf $(BUILD) $(DIST)

@@ -7,6 +7,7 @@
 
 #include "host/host_dialect.h"
 #include "image/msa_decoder.h"
+#include "image/sector_reader.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool EndsWithIgnoringCase(const char* name, const char* suffix) {
 }
 
 void ReleaseImage(ArchiveImage& archive) {
-    if (archive.stream != nullptr) std::fclose(archive.stream);
+    for (ArchiveStream& s : archive.streams) CloseArchiveStream(s);
     archive.stream = nullptr;
     if (archive.kind == MsaImage) FreeExpandedImage(archive.image);
 }
@@ -84,7 +85,9 @@ ArchiveHandle* OpenArchiveCore(tOpenArchiveData& data) {
         h->archive.kind = MsaImage;
         h->archive.image = DecodeMsaImage(h->archivePath);
     }
-    h->archive.stream = std::fopen(h->archivePath, "rb");
+    OpenArchiveStream(h->archive.streams[0], h->archivePath, kTableStreamBuffer);
+    h->archive.stream = h->archive.streams[0].file;
+    h->archive.path = h->archivePath;
     ResetLocalTimeCache();
 
     if (MountVolume(h->volume) != VR_OK) {

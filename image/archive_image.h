@@ -17,14 +17,33 @@ struct ExpandedImage {
 };
 
 // Fields 5 to 7 of an archive handle: kind, stream and image.
+// One standard stream over the archive file, and where it stands: a read
+// that starts where the last one ended needs no seek. Only positions are
+// kept here, never bytes.
+struct ArchiveStream {
+    std::FILE* file = nullptr;
+    bool positionKnown = false;
+    uint64_t position = 0;   // after the last read
+    uint64_t lastStart = 0;  // where the last read began
+    char* buffer = nullptr;  // the stream's buffer, owned here; freed after the stream is closed
+    size_t bufferSize = 0;
+    uint64_t lastUse = 0;    // for choosing which stream moves
+    int lastByte = -1;       // the last byte read, which can be pushed back
+};
+
+constexpr int kArchiveStreams = 3;
+
 struct ArchiveImage {
     ImageKind kind = RawImage;
-    std::FILE* stream = nullptr;
+    std::FILE* stream = nullptr;  // the first of `streams`
     ExpandedImage image;
-    // Where the stream stands after the last read; a read that starts there
-    // needs no seek. Only the position is kept, never the bytes.
-    bool streamPositionKnown = false;
-    uint64_t streamPosition = 0;
+    // Reading a file alternates between the allocation table, its folder and
+    // its data. Streams over the same file, each with its own buffer, keep
+    // these places buffered instead of refilling one buffer at every step.
+    // The first is `stream`; the others are opened when reads land elsewhere.
+    ArchiveStream streams[kArchiveStreams];
+    uint64_t reads = 0;
+    const char* path = nullptr;  // for opening the other streams
 };
 
 // The archive whose image every sector read goes to; empty when none is open.

@@ -1,5 +1,6 @@
 #include "image/msa_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,14 +39,22 @@ bool ExpandCodedTrack(Expansion& x, uint16_t length) {
     int32_t left = length;
     while (left > 0) {
         if (x.inPos >= x.inSize) return false;
-        const uint8_t b = x.in[x.inPos];
-        PutByte(x, b);
-        if (b != kRunMarker) {
-            ++x.inPos;
-            if (x.outPos < x.outSize) ++x.outPos;
-            --left;
+        const uint8_t* at = x.in + x.inPos;
+        if (*at != kRunMarker) {
+            // A span of literals up to the next marker, the end of the record
+            // or the end of the file, copied as one block; what would land
+            // past the image is dropped.
+            uint32_t span = std::min<uint32_t>(static_cast<uint32_t>(left), x.inSize - x.inPos);
+            const void* marker = std::memchr(at, kRunMarker, span);
+            if (marker != nullptr) span = static_cast<uint32_t>(static_cast<const uint8_t*>(marker) - at);
+            const uint32_t n = std::min(span, x.outSize - x.outPos);
+            std::memcpy(x.out + x.outPos, at, n);
+            x.outPos += n;
+            x.inPos += span;
+            left -= static_cast<int32_t>(span);
             continue;
         }
+        PutByte(x, kRunMarker);
         if (x.inSize - x.inPos < kRunRecordSize) return false;
         const uint8_t value = x.in[x.inPos + 1];
         const uint32_t runLength = LoadBe16(x.in + x.inPos + 2);

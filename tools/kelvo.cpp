@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,6 @@
 
 #if defined(_WIN32)
 #include <sys/utime.h>
-#else
-#include <utime.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -211,21 +210,17 @@ bool Wanted(const std::string& path, const std::vector<std::string>& filters) {
     return false;
 }
 
+#if defined(_WIN32)
+// The Windows host sets extracted files' times itself; so does this one.
 void SetModificationTime(const std::string& target, const HostEntry& e) {
     const int64_t seconds = EntryUnixTime(e);
     if (seconds < 0) return;
-#if defined(_WIN32)
     struct _utimbuf times;
     times.actime = static_cast<time_t>(seconds);
     times.modtime = static_cast<time_t>(seconds);
     _utime(target.c_str(), &times);
-#else
-    struct utimbuf times;
-    times.actime = static_cast<time_t>(seconds);
-    times.modtime = static_cast<time_t>(seconds);
-    utime(target.c_str(), &times);
-#endif
 }
+#endif
 
 int Extract(const PluginExports& p, const std::string& image, const std::string& folder,
             const std::vector<std::string>& rawFilters, bool overwrite) {
@@ -235,6 +230,15 @@ int Extract(const PluginExports& p, const std::string& image, const std::string&
     Archive a(p, image, PK_OM_EXTRACT);
     if (!CheckOpen(a)) return kExitRefused;
     int failed = a.openResult == 0 ? 0 : 1;
+    std::set<std::string> made;  // folders known to exist
+    auto makeFolder = [&](const std::string& f) {
+        if (made.count(f)) return true;
+        std::error_code ec;
+        fs::create_directories(f, ec);
+        if (ec) return false;
+        made.insert(f);
+        return true;
+    };
     tHeaderData hd;
     while ((std::memset(&hd, 0, sizeof hd), p.ReadHeader(a.handle, &hd)) == 0) {
         const HostEntry e = NormaliseHeader(hd);
@@ -255,14 +259,13 @@ int Extract(const PluginExports& p, const std::string& image, const std::string&
         std::error_code ec;
         if (e.directory) {
             p.ProcessFile(a.handle, PK_SKIP, nullptr, nullptr);
-            fs::create_directories(target, ec);
-            if (ec) {
+            if (!makeFolder(target)) {
                 std::fprintf(stderr, "kelvo: %s: cannot create folder\n", target.c_str());
                 ++failed;
             }
             continue;
         }
-        fs::create_directories(fs::path(target).parent_path(), ec);
+        makeFolder(target.substr(0, target.rfind('/')));
         if (!overwrite && fs::exists(target, ec)) {
             std::fprintf(stderr, "kelvo: %s: exists, not overwritten (use --overwrite)\n", target.c_str());
             p.ProcessFile(a.handle, PK_SKIP, nullptr, nullptr);
@@ -276,7 +279,10 @@ int Extract(const PluginExports& p, const std::string& image, const std::string&
             ++failed;
             continue;
         }
+#if defined(_WIN32)
+        // Double Commander's dialect has the plug-in set the time itself.
         SetModificationTime(target, e);
+#endif
         std::printf("%s\n", e.path.c_str() + 1);
     }
     for (size_t i = 0; i < filters.size(); ++i) {

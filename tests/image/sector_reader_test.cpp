@@ -80,3 +80,35 @@ TEST(SectorReader, MsaImageServesOnlyExpandedBytes) {
     EXPECT_NE(ReadSectorBytes(got, 4, 0, 1), 0);
     CurrentArchive = nullptr;
 }
+
+TEST(SectorReader, RandomReadsThroughSeveralStreamsMatchTheFile) {
+    // Reads jump between places far apart, step back one byte, skip forward
+    // within a buffer and run on sequentially: the bytes must always be the
+    // file's, whichever stream and buffer serve them.
+    const Bytes file = Pattern(3 * 1024 * 1024, 11);
+    TempDir dir;
+    const std::string path = dir.Write("big.st", file);
+    ArchiveImage archive;
+    archive.path = path.c_str();
+    ASSERT_TRUE(OpenArchiveStream(archive.streams[0], path.c_str(), kTableStreamBuffer));
+    archive.stream = archive.streams[0].file;
+    CurrentArchive = &archive;
+    uint32_t x = 12345;
+    uint32_t sector = 0, offset = 0;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        switch ((x >> 16) % 5) {
+            case 0: sector = (x >> 8) % 6144; offset = x % 400; break;  // anywhere
+            case 1: offset = offset > 0 ? offset - 1 : 0; break;        // one byte back
+            case 2: offset = (offset + 37) % 500; break;                // a little forward
+            case 3: sector = (sector + 1) % 6144; offset = 0; break;    // the next sector
+            default: sector = (x >> 8) % 20; offset = (x >> 4) % 500;   // near the start
+        }
+        const uint32_t count = 1 + (x % (512 - offset));
+        uint8_t got[512];
+        ASSERT_EQ(ReadSectorBytes(got, sector, offset, count), 0) << i;
+        ASSERT_TRUE(std::equal(got, got + count, file.begin() + sector * 512 + offset)) << i;
+    }
+    for (ArchiveStream& s : archive.streams) CloseArchiveStream(s);
+    CurrentArchive = nullptr;
+}

@@ -1,0 +1,128 @@
+// The plug-in in process, through its eight exports: probe, open+list+close
+// and extract-all of a full disk of every geometry, as .st and as .msa; the
+// MSA decoder alone; and, in the same run, the floors they are held to: one
+// fread of the whole image file, and memcpy of the expanded image's size.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench/full_disks.h"
+#include "host/wcx.h"
+#include "image/msa_decoder.h"
+
+using namespace kelvo_test;
+using namespace kelvo_bench;
+
+namespace {
+
+TempDir& Dir() {
+    static TempDir dir;
+    return dir;
+}
+
+void Probe(benchmark::State& state, std::string path) {
+    for (auto _ : state) benchmark::DoNotOptimize(CanYouHandleThisFile(path.data()));
+}
+
+void OpenListClose(benchmark::State& state, std::string path) {
+    int64_t entries = 0;
+    for (auto _ : state) {
+        tOpenArchiveData d{};
+        d.ArcName = path.data();
+        HANDLE h = OpenArchive(&d);
+        tHeaderData hd;
+        while (h != nullptr && ReadHeader(h, &hd) == 0) ++entries;
+        CloseArchive(h);
+    }
+    state.counters["entries"] = double(entries) / double(state.iterations());
+}
+
+void ExtractAll(benchmark::State& state, std::string path) {
+    const std::string out = Dir().File("out");
+    std::filesystem::create_directories(out);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        tOpenArchiveData d{};
+        d.ArcName = path.data();
+        HANDLE h = OpenArchive(&d);
+        tHeaderData hd;
+        int i = 0;
+        while (h != nullptr && ReadHeader(h, &hd) == 0) {
+            if ((hd.FileAttr & 0170000) == 0040000 || (hd.FileAttr & 0x10 && hd.FileAttr < 0x100)) {
+                ProcessFile(h, PK_SKIP, nullptr, nullptr);
+                continue;
+            }
+            std::string target = out + "/f" + std::to_string(i++);
+            ProcessFile(h, PK_EXTRACT, nullptr, target.data());
+            bytes += hd.UnpSize;
+        }
+        CloseArchive(h);
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void FreadWholeFile(benchmark::State& state, std::string path) {
+    std::vector<char> buffer(4u << 20);
+    size_t n = 0;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        n = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(n) * state.iterations());
+}
+
+void DecodeMsa(benchmark::State& state, Bytes msa) {
+    uint32_t size = 0;
+    for (auto _ : state) {
+        ExpandedImage image = ExpandMsaBytes(msa.data(), uint32_t(msa.size()));
+        size = image.size;
+        benchmark::DoNotOptimize(image.bytes);
+        FreeExpandedImage(image);
+    }
+    state.SetBytesProcessed(int64_t(size) * state.iterations());
+}
+
+void MemcpyImage(benchmark::State& state, size_t size) {
+    std::vector<char> from(size, 1), to(size);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(size) * state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const FullDisk& disk : FullDisks()) {
+        const Geometry& g = disk.geometry;
+        const Bytes raw = FillDisk(g).bytes();
+        const Bytes msa = MakeMsa(raw, g.sectorsPerTrack, g.sides, g.tracks);
+        const std::string st = Dir().Write(disk.name + ".st", raw);
+        const std::string ms = Dir().Write(disk.name + ".msa", msa);
+        for (const auto& [kind, path] : {std::pair<std::string, std::string>{"st", st}, {"msa", ms}}) {
+            const std::string n = disk.name + "." + kind;
+            benchmark::RegisterBenchmark(("probe/" + n).c_str(), Probe, path)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("open+list+close/" + n).c_str(), OpenListClose, path)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("extract-all/" + n).c_str(), ExtractAll, path)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("floor: fread whole file/" + n).c_str(), FreadWholeFile, path)
+                ->Unit(benchmark::kMicrosecond);
+        }
+        benchmark::RegisterBenchmark(("msa decode/" + disk.name).c_str(), DecodeMsa, msa)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("floor: memcpy image size/" + disk.name).c_str(), MemcpyImage, raw.size())
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
