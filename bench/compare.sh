@@ -26,8 +26,9 @@ median() {  # median seconds of the first command in a hyperfine CSV
     awk -F, 'NR == 2 {print $4}' "$1"
 }
 
-bench() {  # bench NAME PREPARE COMMAND
-    hyperfine --style none --warmup 3 --min-runs 15 --prepare "$2" --export-csv "$work/$1.csv" "$3" >/dev/null
+bench() {  # bench NAME PREPARE COMMAND; commands run without a shell, output discarded
+    hyperfine -N --style none --warmup 3 --min-runs 15 --prepare "$2" --export-csv "$work/$1.csv" "$3" \
+        >/dev/null 2>&1
     median "$work/$1.csv"
 }
 
@@ -38,13 +39,15 @@ for disk in ss360 dd720 hd1440 ed2880; do
     # A reference tree made once, for cp -r.
     "$dist/kelvo" extract "$st" -C "$work/tree-$disk" >/dev/null
     files=$(find "$work/tree-$disk" -type f | wc -l)
-    list_k=$(bench "list-kelvo-$disk" true "'$dist/kelvo' list '$st' >/dev/null")
-    list_km=$(bench "list-kelvo-msa-$disk" true "'$dist/kelvo' list '$msa' >/dev/null")
-    list_m=$(bench "list-mdir-$disk" true "mdir -/ -a -i '$st' :: >/dev/null")
-    ext_k=$(bench "extract-kelvo-$disk" "rm -rf '$work/out'" "'$dist/kelvo' extract '$st' -C '$work/out' >/dev/null")
-    ext_km=$(bench "extract-kelvo-msa-$disk" "rm -rf '$work/out'" "'$dist/kelvo' extract '$msa' -C '$work/out' >/dev/null")
-    ext_m=$(bench "extract-mcopy-$disk" "rm -rf '$work/out' && mkdir '$work/out'" "mcopy -s -n -m -i '$st' '::*' '$work/out/'")
-    ext_c=$(bench "extract-cp-$disk" "rm -rf '$work/out'" "cp -r '$work/tree-$disk' '$work/out'")
+    clean="rm -rf '$work/out'"
+    fresh="sh -c \"rm -rf '$work/out' && mkdir '$work/out'\""
+    list_k=$(bench "list-kelvo-$disk" true "'$dist/kelvo' list '$st'")
+    list_km=$(bench "list-kelvo-msa-$disk" true "'$dist/kelvo' list '$msa'")
+    list_m=$(bench "list-mdir-$disk" true "mdir -/ -a -i '$st' ::")
+    ext_k=$(bench "extract-kelvo-$disk" "$clean" "'$dist/kelvo' extract '$st' -C '$work/out'")
+    ext_km=$(bench "extract-kelvo-msa-$disk" "$clean" "'$dist/kelvo' extract '$msa' -C '$work/out'")
+    ext_m=$(bench "extract-mcopy-$disk" "$fresh" "mcopy -s -n -m -i '$st' ::* '$work/out/'")
+    ext_c=$(bench "extract-cp-$disk" "$clean" "cp -r '$work/tree-$disk' '$work/out'")
     rows="$rows$(awk -v d="$disk" -v f="$files" -v lk="$list_k" -v lkm="$list_km" -v lm="$list_m" \
         -v ek="$ext_k" -v ekm="$ext_km" -v em="$ext_m" -v ec="$ext_c" 'BEGIN {
         printf "| %s | %d | %.2f | %.2f | %.2f | **%.2f** | %.2f | %.2f | %.2f | %.2f | **%.2f** | **%.2f** |\n",
