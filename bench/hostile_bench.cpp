@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "host/wcx.h"
 #include "tests/hostile_images.h"
 
@@ -12,30 +13,14 @@ using namespace kelvo_test;
 
 namespace {
 
-TempDir& Dir() {
-    static TempDir dir;
-    return dir;
-}
+using kelvo_bench::OpenListClose;
+using kelvo_bench::Probe;
 
-void Probe(benchmark::State& state, std::string path) {
-    for (auto _ : state) benchmark::DoNotOptimize(CanYouHandleThisFile(path.data()));
-}
-
-void OpenList(benchmark::State& state, std::string path) {
-    for (auto _ : state) {
-        tOpenArchiveData d{};
-        d.ArcName = path.data();
-        HANDLE h = OpenArchive(&d);
-        tHeaderData hd;
-        while (h != nullptr && ReadHeader(h, &hd) == 0) {
-        }
-        CloseArchive(h);
-    }
-}
+kelvo_test::TempDir& Dir() { return kelvo_bench::ScratchDir(); }
 
 void Register(const std::string& name, const std::string& path) {
     benchmark::RegisterBenchmark(("probe/" + name).c_str(), Probe, path)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("open+list/" + name).c_str(), OpenList, path)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open+list/" + name).c_str(), OpenListClose, path)->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "bench/full_disks.h"
 #include "host/wcx.h"
 #include "image/msa_decoder.h"
@@ -18,27 +19,10 @@ using namespace kelvo_bench;
 
 namespace {
 
-TempDir& Dir() {
-    static TempDir dir;
-    return dir;
-}
+using kelvo_bench::OpenListClose;
+using kelvo_bench::Probe;
 
-void Probe(benchmark::State& state, std::string path) {
-    for (auto _ : state) benchmark::DoNotOptimize(CanYouHandleThisFile(path.data()));
-}
-
-void OpenListClose(benchmark::State& state, std::string path) {
-    int64_t entries = 0;
-    for (auto _ : state) {
-        tOpenArchiveData d{};
-        d.ArcName = path.data();
-        HANDLE h = OpenArchive(&d);
-        tHeaderData hd;
-        while (h != nullptr && ReadHeader(h, &hd) == 0) ++entries;
-        CloseArchive(h);
-    }
-    state.counters["entries"] = double(entries) / double(state.iterations());
-}
+TempDir& Dir() { return kelvo_bench::ScratchDir(); }
 
 void ExtractAll(benchmark::State& state, std::string path) {
     const std::string out = Dir().File("out");
