@@ -66,15 +66,22 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name "Double Commander
 sleep 3
 
 # Without a window manager a click gives the left panel the keyboard focus.
-xdotool mousemove --window "$window" 150 300 click 1
-sleep 0.5
-xdotool key Home Down Return
-sleep 3
-import -window root "$work/opened.png"
-xdotool key End F5
-sleep 2
-xdotool key Return
-for _ in $(seq 100); do [ -s "$work/right/README.TXT" ] && break; sleep 0.1; done
+# A slow start can swallow keystrokes, so the whole sequence is tried again.
+for attempt in 1 2 3; do
+    xdotool mousemove --window "$window" 150 300 click 1
+    sleep 1
+    xdotool key Home Down Return
+    sleep 3
+    import -window root "$work/opened.png"
+    xdotool key End F5
+    sleep 2
+    xdotool key Return
+    for _ in $(seq 100); do [ -s "$work/right/README.TXT" ] && break; sleep 0.1; done
+    [ -s "$work/right/README.TXT" ] && break
+    echo "attempt $attempt: no copy yet, trying again"
+    xdotool key Escape Escape BackSpace
+    sleep 2
+done
 sleep 1
 
 "$dist/kelvo" extract "$work/left/sample.msa" -C "$work/ref" README.TXT >/dev/null
