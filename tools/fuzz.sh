@@ -23,6 +23,9 @@ if [ -n "$real" ] && [ -d "$real" ]; then
     chmod u+w "$seeds"/st/* "$seeds"/msa/*
 fi
 
+# The memory limit is for what the plug-in holds; AddressSanitizer's own
+# quarantine of freed blocks (256 MB by default) is kept small beside it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 pids=""
 for kind in st msa; do
     "$build/fuzz/fuzz_$kind" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=2 -max_len=3000000 \
