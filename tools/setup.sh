@@ -42,4 +42,4 @@ case "$missing" in *i386*)
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
 esac
 apt-get update -q
-apt-get install -y -q --no-install-recommends $missing
+apt-get install -y -q $missing
