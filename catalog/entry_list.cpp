@@ -20,14 +20,14 @@ EntryNode* AppendNode(CatalogScan& scan) {
 
 }  // namespace
 
-bool IsUnsoundName(const char* name) {
+bool IsUnsoundName(const char* name, const uint8_t* rawName) {
     bool onlyDots = true;
     for (const char* p = name; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c == '\\' || c == '/' || c < 0x20) return true;
+        if (c == '\\' || c == '/') return true;
         if (c != '.') onlyDots = false;
     }
-    return onlyDots;
+    return onlyDots || !ListedNameResolvesTo(name, rawName);
 }
 
 namespace {
@@ -38,12 +38,13 @@ VolumeResult ScanOpenedDirectory(CatalogScan& scan, char* path, DirCursor& curso
     const size_t len = std::strlen(path);
     for (;;) {
         EntryNode* tail = scan.tail;
-        r = ReadDir(cursor, &tail->info);
+        uint8_t rawName[11] = {};
+        r = ReadDir(cursor, &tail->info, rawName);
         if (r != VR_OK) return r;
         const char* name = tail->info.name;
         if (name[0] == '\0') return VR_OK;
         // Unsound names are left out, and so is everything below them.
-        if (IsUnsoundName(name)) continue;
+        if (IsUnsoundName(name, rawName)) continue;
         const size_t nameLength = std::strlen(name);
         if (len + nameLength + 1 >= kMaxPath) return VR_NO_FILESYSTEM;
         // path + "\" + name; the test above keeps it within the buffer.

@@ -36,8 +36,9 @@ VolumeResult ScanVolume(EntryNode& head);
 // Frees every node after head and empties head's next link.
 void FreeEntryList(EntryNode& head);
 
-// True for a name that is not a sound 8.3 name: one holding a separator or a
-// control byte, or made of dots alone. A separator or dots would steer the
-// host's target path; a control byte ends a path segment, so the listed path
-// would resolve to another entry.
-bool IsUnsoundName(const char* name);
+// True for a listed name that is not a sound 8.3 name: one holding a
+// separator, or made of dots alone, which would steer the host's target
+// path; or one whose lookup would not lead back to its own stored bytes (a
+// control byte, or a space or dot inside the name field), so that
+// extracting it would find another entry or none.
+bool IsUnsoundName(const char* name, const uint8_t* rawName);

@@ -135,7 +135,15 @@ VolumeResult ReadDirEntry(DirCursor& d, uint8_t* entry) {
     }
 }
 
-VolumeResult ReadDir(DirCursor& d, FileInfo* out) {
+bool ListedNameResolvesTo(const char* listedName, const uint8_t* rawName) {
+    uint8_t parsed[12];
+    ParseNameSegment(listedName, parsed);
+    uint8_t stored[kDirEntrySize] = {};
+    std::memcpy(stored, rawName, kNameLength);
+    return parsed[kLastSegmentFlag] == 1 && EntryMatchesSegment(stored, parsed);
+}
+
+VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawName) {
     if (CurrentVolume == nullptr) return VR_NO_VOLUME;
     if (out == nullptr) return RewindDir(d);
     uint8_t scratch[12];
@@ -150,6 +158,7 @@ VolumeResult ReadDir(DirCursor& d, FileInfo* out) {
         out->size = LoadLe32(entry + DIR_FileSize);
         out->date = LoadLe16(entry + DIR_WrtDate);
         out->time = LoadLe16(entry + DIR_WrtTime);
+        if (rawName != nullptr) std::memcpy(rawName, entry + DIR_Name, kNameLength);
     } else {
         out->name[0] = '\0';
     }

@@ -60,8 +60,13 @@ VolumeResult OpenDir(DirCursor& d, const char* path);
 VolumeResult OpenSubdirectory(DirCursor& d, uint16_t parentCluster, const char* name);
 
 // Fills out with the next live entry; an empty name means the directory is
-// exhausted. With no out, rewinds d.
-VolumeResult ReadDir(DirCursor& d, FileInfo* out);
+// exhausted. With no out, rewinds d. When rawName is given, the entry's 11
+// stored name bytes are copied there too.
+VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawName = nullptr);
+
+// True when looking up `listedName` (as ReadDir reports it) compares equal
+// to the stored 11 name bytes: the listed path then leads back to this entry.
+bool ListedNameResolvesTo(const char* listedName, const uint8_t* rawName);
 
 // Marks the directory data at cluster (0 = root area) as read; returns false
 // when it was read before.

@@ -161,7 +161,10 @@ TEST(ScanDirectory, TraversalNamesNeverReachTheList) {
     const uint16_t hidden = img.AddDirectory(FatImage::kRoot, "HIDE");
     img.AddFile(hidden, "SECRET", {});
     for (const char* raw : {"\\..\\..\\X", "A/B     TXT", "        .  ", "...        ", "        .. ",
-                            "FIRST\x01  ", "\x7F\x1F      "}) {
+                            "FIRST\x01  ", "\x7F\x1F      ",
+                            // A space or a dot inside the name field: the listed
+                            // "FIRST" or "FIRST.B.TXT" would look up another entry.
+                            "FIRST B    ", "FIRST.B TXT"}) {
         const Bytes e = MakeEntry(raw, 0x10, hidden, 0);
         img.AddRawEntry(FatImage::kRoot, e.data());
     }
