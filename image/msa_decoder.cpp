@@ -20,10 +20,33 @@ constexpr uint32_t kMsaHeaderSize = 10;
 constexpr uint8_t kRunMarker = 0xE5;
 constexpr uint32_t kRunRecordSize = 4;        // marker, value, 16-bit count
 
+// Where the MSA bytes come from: a buffer, or the file itself, read record
+// by record so that only the image is ever held whole.
+struct MsaSource {
+    const uint8_t* memory = nullptr;
+    uint32_t memorySize = 0;
+    uint32_t memoryPos = 0;
+    std::FILE* file = nullptr;
+
+    // Copies up to n next bytes to dst; returns how many there were.
+    uint32_t Take(uint8_t* dst, uint32_t n) {
+        if (file != nullptr) return static_cast<uint32_t>(std::fread(dst, 1, n, file));
+        const uint32_t k = std::min(n, memorySize - memoryPos);
+        std::memcpy(dst, memory + memoryPos, k);
+        memoryPos += k;
+        return k;
+    }
+};
+
+// Largest track record, and the three bytes a run record may reach past it.
+constexpr uint32_t kRecordBuffer = 0xFFFF + kRunRecordSize - 1;
+
 struct Expansion {
-    const uint8_t* in;
-    uint32_t inSize;
+    MsaSource& source;
+    uint8_t* in;         // the current track record's bytes
+    uint32_t inSize;     // bytes of it read so far
     uint32_t inPos;
+    bool recordWhole;    // the record's length was read in full
     uint8_t* out;
     uint32_t outSize;
     uint32_t outPos;
@@ -55,6 +78,12 @@ bool ExpandCodedTrack(Expansion& x, uint16_t length) {
             continue;
         }
         PutByte(x, kRunMarker);
+        if (x.inSize - x.inPos < kRunRecordSize && x.recordWhole) {
+            // A run record that starts in the last three bytes of the record
+            // reaches into the bytes after it.
+            const uint32_t need = kRunRecordSize - (x.inSize - x.inPos);
+            x.inSize += x.source.Take(x.in + x.inSize, need);
+        }
         if (x.inSize - x.inPos < kRunRecordSize) return false;
         const uint8_t value = x.in[x.inPos + 1];
         const uint32_t runLength = LoadBe16(x.in + x.inPos + 2);
@@ -71,51 +100,68 @@ bool ExpandCodedTrack(Expansion& x, uint16_t length) {
 
 // Copies one plainly stored track. Returns false when the file ends inside it.
 bool CopyPlainTrack(Expansion& x, uint32_t length) {
-    if (x.inSize - x.inPos < length) return false;
+    if (!x.recordWhole) return false;
     const uint32_t room = x.outSize - x.outPos;
     const uint32_t n = length < room ? length : room;
-    std::memcpy(x.out + x.outPos, x.in + x.inPos, n);
+    std::memcpy(x.out + x.outPos, x.in, n);
     x.outPos += n;
-    x.inPos += length;
     return true;
 }
 
-}  // namespace
-
-ExpandedImage ExpandMsaBytes(const uint8_t* file, uint32_t fileSize) {
+ExpandedImage Expand(MsaSource& source) {
     ExpandedImage image;
-    if (file == nullptr || fileSize < kMsaHeaderSize) return image;
-    if (file[kMsaMagic0] != 0x0E || file[kMsaMagic1] != 0x0F) return image;
-    if (LoadBe16(file + kMsaFirstTrack) != 0) return image;
-    const uint32_t lastTrack = LoadBe16(file + kMsaLastTrack);
+    uint8_t header[kMsaHeaderSize];
+    if (source.Take(header, kMsaHeaderSize) != kMsaHeaderSize) return image;
+    if (header[kMsaMagic0] != 0x0E || header[kMsaMagic1] != 0x0F) return image;
+    if (LoadBe16(header + kMsaFirstTrack) != 0) return image;
+    const uint32_t lastTrack = LoadBe16(header + kMsaLastTrack);
     if (lastTrack == 0) return image;
 
-    const uint64_t sides = static_cast<uint64_t>(LoadBe16(file + kMsaSidesMinusOne)) + 1;
+    const uint64_t sides = static_cast<uint64_t>(LoadBe16(header + kMsaSidesMinusOne)) + 1;
     const uint64_t trackCount = (lastTrack + 1) * sides;
-    const uint64_t trackSize = static_cast<uint64_t>(LoadBe16(file + kMsaSectorsPerTrack)) * 512;
+    const uint64_t trackSize = static_cast<uint64_t>(LoadBe16(header + kMsaSectorsPerTrack)) * 512;
     const uint64_t imageSize = trackCount * trackSize;
     // An empty image or one beyond the bound is refused before allocating.
     if (imageSize == 0 || imageSize > kMaxMsaImageSize) return image;
 
     auto* out = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(imageSize)));
     if (out == nullptr) return image;
+    auto* record = static_cast<uint8_t*>(std::malloc(kRecordBuffer));
+    if (record == nullptr) {
+        std::free(out);
+        return image;
+    }
 
-    Expansion x{file, fileSize, kMsaHeaderSize, out, static_cast<uint32_t>(imageSize), 0};
+    Expansion x{source, record, 0, 0, false, out, static_cast<uint32_t>(imageSize), 0};
     bool complete = true;
     for (uint64_t track = 0; track < trackCount && complete; ++track) {
-        if (x.inSize - x.inPos < 2) {
+        uint8_t lengthField[2];
+        if (source.Take(lengthField, 2) != 2) {
             complete = false;
             break;
         }
-        const uint16_t length = LoadBe16(x.in + x.inPos);
-        x.inPos += 2;
+        const uint16_t length = LoadBe16(lengthField);
+        x.inSize = source.Take(record, length);
+        x.inPos = 0;
+        x.recordWhole = x.inSize == length;
         complete = (length == trackSize) ? CopyPlainTrack(x, length) : ExpandCodedTrack(x, length);
     }
+    std::free(record);
 
     image.bytes = out;
     image.size = x.outSize;
     image.expanded = complete ? x.outSize : x.outPos;
     return image;
+}
+
+}  // namespace
+
+ExpandedImage ExpandMsaBytes(const uint8_t* file, uint32_t fileSize) {
+    if (file == nullptr) return ExpandedImage{};
+    MsaSource source;
+    source.memory = file;
+    source.memorySize = fileSize;
+    return Expand(source);
 }
 
 ExpandedImage DecodeMsaImage(const char* path) {
@@ -131,15 +177,16 @@ ExpandedImage DecodeMsaImage(const char* path) {
         std::fclose(f);
         return image;
     }
-    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-    if (buffer == nullptr) {
-        std::fclose(f);
-        return image;
-    }
-    // A short read counts as a file that ends early.
-    const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    // The file is read record by record as it is expanded: only the image is
+    // held whole, and nothing after the last record is read.
+    // A large stream buffer keeps the reads of many small records few.
+    constexpr size_t kReadBuffer = 256 * 1024;
+    char* buffer = static_cast<char*>(std::malloc(kReadBuffer));
+    if (buffer != nullptr) std::setvbuf(f, buffer, _IOFBF, kReadBuffer);
+    MsaSource source;
+    source.file = f;
+    image = Expand(source);
     std::fclose(f);
-    image = ExpandMsaBytes(buffer, static_cast<uint32_t>(got));
     std::free(buffer);
     return image;
 }

@@ -14,7 +14,8 @@ constexpr uint32_t kMaxMsaImageSize = 64u * 1024u * 1024u;
 // record, what was expanded so far is kept and `expanded` marks where it ends.
 ExpandedImage ExpandMsaBytes(const uint8_t* file, uint32_t fileSize);
 
-// Reads the whole file at `path` and expands it; empty result on any failure.
+// Expands the file at `path`, reading it record by record; empty result on
+// any failure.
 ExpandedImage DecodeMsaImage(const char* path);
 
 void FreeExpandedImage(ExpandedImage& image);

@@ -180,3 +180,23 @@ TEST(MsaDecoder, DecodesFromFileAndRefusesEmptyOrMissingFiles) {
     EXPECT_EQ(DecodeMsaImage(dir.Write("empty.msa", {}).c_str()).bytes, nullptr);
     EXPECT_EQ(DecodeMsaImage(dir.File("missing.msa").c_str()).bytes, nullptr);
 }
+
+TEST(MsaDecoder, FileAndMemoryExpandAlike) {
+    // The file is read record by record; a buffer is read in one piece. Both
+    // must give the same image wherever the data ends.
+    TempDir dir;
+    FatImage img = NestedTree(DoubleSided720K());
+    const Bytes msa = MakeMsa(img.bytes(), 9, 2, 80, MsaCoding::Auto);
+    for (size_t keep : {msa.size(), msa.size() - 1, msa.size() / 2, size_t(10 + 2 + 100), size_t(14)}) {
+        const Bytes cut(msa.begin(), msa.begin() + keep);
+        ExpandedImage fromFile = DecodeMsaImage(dir.Write("cut.msa", cut).c_str());
+        ExpandedImage fromMemory = ExpandMsaBytes(cut.data(), uint32_t(cut.size()));
+        ASSERT_NE(fromFile.bytes, nullptr) << keep;
+        ASSERT_NE(fromMemory.bytes, nullptr) << keep;
+        EXPECT_EQ(fromFile.expanded, fromMemory.expanded) << keep;
+        EXPECT_EQ(Bytes(fromFile.bytes, fromFile.bytes + fromFile.size),
+                  Bytes(fromMemory.bytes, fromMemory.bytes + fromMemory.size)) << keep;
+        FreeExpandedImage(fromFile);
+        FreeExpandedImage(fromMemory);
+    }
+}
