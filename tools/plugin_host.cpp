@@ -87,8 +87,11 @@ HostEntry NormaliseHeader(const tHeaderData& hd) {
     e.path = std::string(hd.FileName, strnlen(hd.FileName, sizeof hd.FileName));
     for (char& c : e.path)
         if (c == '\\') c = '/';
-    // Double Commander's dialect names entries from the root without a leading "/".
-    if (e.path.empty() || e.path[0] != '/') e.path.insert(0, 1, '/');
+    // Double Commander's dialect names entries from the root without a leading
+    // "/": one that starts with "/" is absolute, and keeps an empty first
+    // component that extraction refuses. The Windows dialect starts every
+    // name with "\".
+    if (kBuildDialect == HostDialect::Unix || e.path.empty() || e.path[0] != '/') e.path.insert(0, 1, '/');
     e.size = static_cast<uint32_t>(hd.UnpSize);
     int64_t seconds;
     if (kBuildDialect == HostDialect::Windows) {
