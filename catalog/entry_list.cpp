@@ -38,13 +38,14 @@ VolumeResult ScanOpenedDirectory(CatalogScan& scan, char* path, DirCursor& curso
     const size_t len = std::strlen(path);
     for (;;) {
         EntryNode* tail = scan.tail;
-        uint8_t rawName[11] = {};
-        r = ReadDir(cursor, &tail->info, rawName);
+        uint8_t rawEntry[kDirEntrySize] = {};
+        r = ReadDir(cursor, &tail->info, rawEntry);
         if (r != VR_OK) return r;
         const char* name = tail->info.name;
         if (name[0] == '\0') return VR_OK;
         // Unsound names are left out, and so is everything below them.
-        if (IsUnsoundName(name, rawName)) continue;
+        if (IsUnsoundName(name, rawEntry)) continue;
+        tail->firstCluster = static_cast<uint16_t>(rawEntry[26] | (rawEntry[27] << 8));
         const size_t nameLength = std::strlen(name);
         if (len + nameLength + 1 >= kMaxPath) return VR_NO_FILESYSTEM;
         // path + "\" + name; the test above keeps it within the buffer.

@@ -10,6 +10,9 @@ constexpr uint32_t kMaxPath = 260;  // bytes of a stored path, NUL included
 struct EntryNode {
     FileInfo info;
     char path[kMaxPath] = {};  // "\DIR\NAME.EXT"
+    // First cluster of the entry listed: extraction checks that the path
+    // leads back to this entry and not to an earlier one of the same name.
+    uint16_t firstCluster = 0;
     EntryNode* next = nullptr;
     EntryNode* previous = nullptr;
 };

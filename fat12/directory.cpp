@@ -143,7 +143,7 @@ bool ListedNameResolvesTo(const char* listedName, const uint8_t* rawName) {
     return parsed[kLastSegmentFlag] == 1 && EntryMatchesSegment(stored, parsed);
 }
 
-VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawName) {
+VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawEntry) {
     if (CurrentVolume == nullptr) return VR_NO_VOLUME;
     if (out == nullptr) return RewindDir(d);
     uint8_t scratch[12];
@@ -158,7 +158,7 @@ VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawName) {
         out->size = LoadLe32(entry + DIR_FileSize);
         out->date = LoadLe16(entry + DIR_WrtDate);
         out->time = LoadLe16(entry + DIR_WrtTime);
-        if (rawName != nullptr) std::memcpy(rawName, entry + DIR_Name, kNameLength);
+        if (rawEntry != nullptr) std::memcpy(rawEntry, entry, kDirEntrySize);
     } else {
         out->name[0] = '\0';
     }

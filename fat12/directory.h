@@ -60,9 +60,9 @@ VolumeResult OpenDir(DirCursor& d, const char* path);
 VolumeResult OpenSubdirectory(DirCursor& d, uint16_t parentCluster, const char* name);
 
 // Fills out with the next live entry; an empty name means the directory is
-// exhausted. With no out, rewinds d. When rawName is given, the entry's 11
-// stored name bytes are copied there too.
-VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawName = nullptr);
+// exhausted. With no out, rewinds d. When rawEntry is given, the entry's 32
+// stored bytes are copied there too.
+VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawEntry = nullptr);
 
 // True when looking up `listedName` (as ReadDir reports it) compares equal
 // to the stored 11 name bytes: the listed path then leads back to this entry.

@@ -37,6 +37,9 @@ int ExtractEntry(ArchiveHandle& h, const char* destPath, const char* destName,
     const EntryNode* node = h.lastReported;
     if (node == nullptr) return E_BAD_DATA;
     if (OpenVolumeFile(node->path) != VR_OK) return E_EREAD;
+    // Two entries of one name exist only on damaged disks; the path finds the
+    // first, and the second's data is not there to be read.
+    if (h.volume.fileStartCluster != node->firstCluster) return E_EREAD;
     const uint32_t size = node->info.size;
     if (size > DataAreaBytes(h.volume)) return E_EREAD;
 

@@ -203,3 +203,21 @@ TEST(ProcessFile, LinuxBuildSetsTheEntryTimeOnTheTarget) {
     EXPECT_EQ(int64_t(st.st_mtime), FatTimeToUnix(0x4E5C, 0x7BEF));
     CloseArchive(o.handle);
 }
+
+TEST(ProcessFile, SecondOfTwoSameNamedFilesIsNotServedTheFirstOnesData) {
+    TempDir dir;
+    FatImage img(DoubleSided720K());
+    img.AddFile(FatImage::kRoot, "TWICE.TXT", Pattern(700, 1));
+    img.AddFile(FatImage::kRoot, "TWICE.TXT", Pattern(700, 2));
+    const Opened o = Open(dir.Write("twice.st", img.bytes()));
+    ASSERT_EQ(o.openResult, 0);
+    tHeaderData hd{};
+    ASSERT_EQ(ReadHeader(o.handle, &hd), 0);
+    EXPECT_EQ(Extract(o.handle, nullptr, dir.File("first")), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("first")), Pattern(700, 1));
+    ASSERT_EQ(ReadHeader(o.handle, &hd), 0);
+    EXPECT_EQ(hd.FileName, HostPath("\\TWICE.TXT"));
+    EXPECT_EQ(Extract(o.handle, nullptr, dir.File("second")), 18);
+    EXPECT_FALSE(FileExists(dir.File("second")));
+    CloseArchive(o.handle);
+}
