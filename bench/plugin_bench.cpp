@@ -19,6 +19,7 @@ using namespace kelvo_bench;
 
 namespace {
 
+using kelvo_bench::ForEachHeader;
 using kelvo_bench::OpenListClose;
 using kelvo_bench::Probe;
 
@@ -29,21 +30,17 @@ void ExtractAll(benchmark::State& state, std::string path) {
     std::filesystem::create_directories(out);
     int64_t bytes = 0;
     for (auto _ : state) {
-        tOpenArchiveData d{};
-        d.ArcName = path.data();
-        HANDLE h = OpenArchive(&d);
-        tHeaderData hd;
         int i = 0;
-        while (h != nullptr && ReadHeader(h, &hd) == 0) {
-            if ((hd.FileAttr & 0170000) == 0040000 || (hd.FileAttr & 0x10 && hd.FileAttr < 0x100)) {
+        ForEachHeader(path, [&](HANDLE h, const tHeaderData& hd) {
+            // The benchmarks drive the Linux build: folders carry a Unix mode.
+            if ((hd.FileAttr & 0170000) == 0040000) {
                 ProcessFile(h, PK_SKIP, nullptr, nullptr);
-                continue;
+                return;
             }
             std::string target = out + "/f" + std::to_string(i++);
             ProcessFile(h, PK_EXTRACT, nullptr, target.data());
             bytes += hd.UnpSize;
-        }
-        CloseArchive(h);
+        });
     }
     state.SetBytesProcessed(bytes);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "image/bytes.h"
+
 EntryNode* EntryListHead = nullptr;
 
 namespace {
@@ -21,13 +23,10 @@ EntryNode* AppendNode(CatalogScan& scan) {
 }  // namespace
 
 bool IsUnsoundName(const char* name, const uint8_t* rawName) {
-    bool onlyDots = true;
-    for (const char* p = name; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '\\' || c == '/') return true;
-        if (c != '.') onlyDots = false;
-    }
-    return onlyDots || !ListedNameResolvesTo(name, rawName);
+    // A lookup takes "/" as an ordinary character, so only it needs a test of
+    // its own: a "\", a name of dots, a control byte, or a space or dot inside
+    // the name field all make the lookup miss the entry's own bytes.
+    return std::strchr(name, '/') != nullptr || !ListedNameResolvesTo(name, rawName);
 }
 
 namespace {
@@ -45,7 +44,7 @@ VolumeResult ScanOpenedDirectory(CatalogScan& scan, char* path, DirCursor& curso
         if (name[0] == '\0') return VR_OK;
         // Unsound names are left out, and so is everything below them.
         if (IsUnsoundName(name, rawEntry)) continue;
-        tail->firstCluster = static_cast<uint16_t>(rawEntry[26] | (rawEntry[27] << 8));
+        tail->firstCluster = LoadLe16(rawEntry + DIR_FstClus);
         const size_t nameLength = std::strlen(name);
         if (len + nameLength + 1 >= kMaxPath) return VR_NO_FILESYSTEM;
         // path + "\" + name; the test above keeps it within the buffer.

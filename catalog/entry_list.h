@@ -43,5 +43,6 @@ void FreeEntryList(EntryNode& head);
 // separator, or made of dots alone, which would steer the host's target
 // path; or one whose lookup would not lead back to its own stored bytes (a
 // control byte, or a space or dot inside the name field), so that
-// extracting it would find another entry or none.
+// extracting it would find another entry or none. rawName holds the
+// entry's stored name bytes.
 bool IsUnsoundName(const char* name, const uint8_t* rawName);

@@ -7,15 +7,6 @@
 
 namespace {
 
-// Directory entry fields.
-constexpr uint32_t DIR_Name = 0;        // 8 bytes, space padded
-constexpr uint32_t DIR_Ext = 8;         // 3 bytes, space padded
-constexpr uint32_t DIR_Attr = 11;       // 1 byte
-constexpr uint32_t DIR_WrtTime = 22;    // 2 bytes
-constexpr uint32_t DIR_WrtDate = 24;    // 2 bytes
-constexpr uint32_t DIR_FstClus = 26;    // 2 bytes
-constexpr uint32_t DIR_FileSize = 28;   // 4 bytes
-
 constexpr uint8_t kEndOfDirectory = 0x00;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kEscapedE5 = 0x05;    // a real first byte 0xE5 is stored as 0x05
@@ -138,19 +129,14 @@ VolumeResult ReadDirEntry(DirCursor& d, uint8_t* entry) {
 bool ListedNameResolvesTo(const char* listedName, const uint8_t* rawName) {
     uint8_t parsed[12];
     ParseNameSegment(listedName, parsed);
-    uint8_t stored[kDirEntrySize] = {};
-    std::memcpy(stored, rawName, kNameLength);
-    return parsed[kLastSegmentFlag] == 1 && EntryMatchesSegment(stored, parsed);
+    return parsed[kLastSegmentFlag] == 1 && EntryMatchesSegment(rawName, parsed);
 }
 
 VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawEntry) {
     if (CurrentVolume == nullptr) return VR_NO_VOLUME;
     if (out == nullptr) return RewindDir(d);
-    uint8_t scratch[12];
-    d.name = scratch;
     uint8_t entry[kDirEntrySize];
     VolumeResult r = ReadDirEntry(d, entry);
-    d.name = nullptr;
     if (r != VR_OK && r != VR_NO_FILE) return r;
     if (d.currentSector != 0) {
         FormatEntryName(entry, out->name);
@@ -208,6 +194,19 @@ VolumeResult SearchSegment(DirCursor& d, uint8_t* entry) {
     }
 }
 
+// Searches the directory starting at d.startCluster for the segment in d.name.
+VolumeResult FindSegment(DirCursor& d, uint8_t* entry) {
+    if (RewindDir(d) != VR_OK) return VR_DISK_ERROR;
+    return SearchSegment(d, entry);
+}
+
+// Opens d on the directory whose entry was found.
+VolumeResult EnterDirectory(DirCursor& d, const uint8_t* entry) {
+    if ((entry[DIR_Attr] & kAttrDirectory) == 0) return VR_NO_FILE;
+    d.startCluster = LoadLe16(entry + DIR_FstClus);
+    return RewindDir(d);
+}
+
 VolumeResult ResolveSegments(DirCursor& d, uint8_t* entry, const char* p) {
     const VolumeState* v = CurrentVolume;
     if (v == nullptr) return VR_NO_VOLUME;
@@ -224,8 +223,7 @@ VolumeResult ResolveSegments(DirCursor& d, uint8_t* entry, const char* p) {
     }
     for (;;) {
         p = ParseNameSegment(p, d.name);
-        if (RewindDir(d) != VR_OK) return VR_DISK_ERROR;
-        const VolumeResult r = SearchSegment(d, entry);
+        const VolumeResult r = FindSegment(d, entry);
         if (r != VR_OK) return r;
         if (d.name[kLastSegmentFlag]) return VR_OK;
         if ((entry[DIR_Attr] & kAttrDirectory) == 0) return VR_NO_FILE;
@@ -253,31 +251,25 @@ VolumeResult OpenSubdirectory(DirCursor& d, uint16_t parentCluster, const char* 
     if (CurrentVolume == nullptr) return VR_NO_VOLUME;
     uint8_t scratch[12];
     uint8_t entry[kDirEntrySize];
-    d.name = scratch;
     ParseNameSegment(name, scratch);
+    // Searching the parent rereads it; only the directory opened is marked.
     DirectoryMarks* marks = d.marks;
     d.marks = nullptr;
+    d.name = scratch;
     d.startCluster = parentCluster;
-    VolumeResult r = RewindDir(d) == VR_OK ? SearchSegment(d, entry) : VR_DISK_ERROR;
+    const VolumeResult r = FindSegment(d, entry);
     d.marks = marks;
     d.name = nullptr;
     if (r != VR_OK) return r;
-    if ((entry[DIR_Attr] & kAttrDirectory) == 0) return VR_NO_FILE;
-    d.startCluster = LoadLe16(entry + DIR_FstClus);
-    return RewindDir(d);
+    return EnterDirectory(d, entry);
 }
 
 VolumeResult OpenDir(DirCursor& d, const char* path) {
     if (CurrentVolume == nullptr) return VR_NO_VOLUME;
-    uint8_t scratch[12];
-    d.name = scratch;
     uint8_t entry[kDirEntrySize];
     const VolumeResult r = ResolvePath(d, entry, path);
-    d.name = nullptr;
     if (r != VR_OK) return r;
-    if (entry[DIR_Name] != kEndOfDirectory) {
-        if ((entry[DIR_Attr] & kAttrDirectory) == 0) return VR_NO_FILE;
-        d.startCluster = LoadLe16(entry + DIR_FstClus);
-    }
-    return RewindDir(d);
+    // An entry byte 0 of 0x00 means the path named the root, opened as it is.
+    if (entry[DIR_Name] == kEndOfDirectory) return RewindDir(d);
+    return EnterDirectory(d, entry);
 }

@@ -6,6 +6,16 @@
 #include "fat12/volume.h"
 
 constexpr uint32_t kDirEntrySize = 32;
+
+// Directory entry fields, little-endian.
+constexpr uint32_t DIR_Name = 0;        // 8 bytes, space padded
+constexpr uint32_t DIR_Ext = 8;         // 3 bytes, space padded
+constexpr uint32_t DIR_Attr = 11;       // 1 byte
+constexpr uint32_t DIR_WrtTime = 22;    // 2 bytes
+constexpr uint32_t DIR_WrtDate = 24;    // 2 bytes
+constexpr uint32_t DIR_FstClus = 26;    // 2 bytes
+constexpr uint32_t DIR_FileSize = 28;   // 4 bytes
+
 constexpr uint8_t kAttrVolumeLabel = 0x08;  // also set in long-name entries (0x0F)
 constexpr uint8_t kAttrDirectory = 0x10;
 
@@ -65,7 +75,8 @@ VolumeResult OpenSubdirectory(DirCursor& d, uint16_t parentCluster, const char* 
 VolumeResult ReadDir(DirCursor& d, FileInfo* out, uint8_t* rawEntry = nullptr);
 
 // True when looking up `listedName` (as ReadDir reports it) compares equal
-// to the stored 11 name bytes: the listed path then leads back to this entry.
+// to the stored name bytes (the first 11 of rawName): the listed path then
+// leads back to this entry.
 bool ListedNameResolvesTo(const char* listedName, const uint8_t* rawName);
 
 // Marks the directory data at cluster (0 = root area) as read; returns false

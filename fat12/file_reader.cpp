@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr uint32_t DIR_Attr = 11;
-constexpr uint32_t DIR_FstClus = 26;
-constexpr uint32_t DIR_FileSize = 28;
-
 VolumeResult FailRead(VolumeState& v) {
     v.fileOpen &= static_cast<uint8_t>(~1u);
     return VR_DISK_ERROR;
@@ -22,8 +18,6 @@ VolumeResult OpenVolumeFile(const char* path) {
     if (v == nullptr) return VR_NO_VOLUME;
     v->fileOpen &= static_cast<uint8_t>(~1u);
     DirCursor d;
-    uint8_t name[12];
-    d.name = name;
     uint8_t entry[kDirEntrySize];
     const VolumeResult r = ResolvePath(d, entry, path);
     if (r != VR_OK) return r;

@@ -41,7 +41,6 @@ bool EndsWithIgnoringCase(const char* name, const char* suffix) {
 
 void ReleaseImage(ArchiveImage& archive) {
     for (ArchiveStream& s : archive.streams) CloseArchiveStream(s);
-    archive.stream = nullptr;
     if (archive.kind == MsaImage) FreeExpandedImage(archive.image);
 }
 
@@ -86,7 +85,6 @@ ArchiveHandle* OpenArchiveCore(tOpenArchiveData& data) {
         h->archive.image = DecodeMsaImage(h->archivePath);
     }
     OpenArchiveStream(h->archive.streams[0], h->archivePath, kTableStreamBuffer);
-    h->archive.stream = h->archive.streams[0].file;
     h->archive.path = h->archivePath;
     ResetLocalTimeCache();
 

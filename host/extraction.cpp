@@ -46,7 +46,7 @@ int ExtractEntry(ArchiveHandle& h, const char* destPath, const char* destName,
     auto* buffer = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
     if (buffer == nullptr) return E_NO_MEMORY;
     uint32_t delivered = 0;
-    // The path may resolve to an earlier entry of the same name holding less:
+    // An earlier entry of the same name and first cluster may hold less:
     // bytes the volume did not deliver are never written out.
     if (ReadVolumeFile(buffer, size, delivered) != VR_OK || delivered != size) {
         std::free(buffer);

@@ -16,7 +16,6 @@ struct ExpandedImage {
     uint32_t expanded = 0;  // bytes the file really supplied; reads past it fail
 };
 
-// Fields 5 to 7 of an archive handle: kind, stream and image.
 // One standard stream over the archive file, and where it stands: a read
 // that starts where the last one ended needs no seek. Only positions are
 // kept here, never bytes.
@@ -33,15 +32,17 @@ struct ArchiveStream {
 
 constexpr int kArchiveStreams = 3;
 
+// Fields 5 to 7 of an archive handle: kind, stream and image.
 struct ArchiveImage {
     ImageKind kind = RawImage;
-    std::FILE* stream = nullptr;  // the first of `streams`
-    ExpandedImage image;
-    // Reading a file alternates between the allocation table, its folder and
-    // its data. Streams over the same file, each with its own buffer, keep
-    // these places buffered instead of refilling one buffer at every step.
-    // The first is `stream`; the others are opened when reads land elsewhere.
+    // The archive's stream is streams[0], opened with the archive; it is not
+    // open when the file could not be opened. Reading a file alternates
+    // between the allocation table, its folder and its data: the other
+    // streams over the same file, each with its own buffer, are opened when
+    // reads land elsewhere, and keep these places buffered instead of
+    // refilling one buffer at every step.
     ArchiveStream streams[kArchiveStreams];
+    ExpandedImage image;
     uint64_t reads = 0;
     const char* path = nullptr;  // for opening the other streams
 };

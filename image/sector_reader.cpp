@@ -63,8 +63,7 @@ bool MoveWithinBuffer(ArchiveStream& s, uint64_t position) {
 }
 
 int ReadRawSector(ArchiveImage& archive, uint64_t position, void* dest, uint32_t count) {
-    if (archive.streams[0].file == nullptr) archive.streams[0].file = archive.stream;
-    if (archive.stream == nullptr) return 1;
+    if (archive.streams[0].file == nullptr) return 1;
     // A position past the signed 32-bit range would alias another place of the file.
     if (position + count > kMaxSeekPosition + 1) return 1;
     ArchiveStream& s = PickStream(archive, position);

@@ -10,12 +10,10 @@ mkdir -p "$build/sample"
 echo
 "$dist/kelvo" list "$sample"
 if command -v wine >/dev/null 2>&1 && [ -f "$dist/win32/kelvo.exe" ]; then
-    export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
+    . "$(dirname "$0")/wine_env.sh" "$build"
     "$dist/kelvo" list --json "$sample" > "$build/sample/linux.json"
     for width in 32 64; do
-        loader=wine
-        [ $width = 64 ] && loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
-        "$loader" "$dist/win$width/kelvo.exe" list --json "$sample" 2>/dev/null | tr -d '\r' \
+        "$(wine_loader $width)" "$dist/win$width/kelvo.exe" list --json "$sample" 2>/dev/null | tr -d '\r' \
             > "$build/sample/win$width.json" || true
         if cmp -s "$build/sample/linux.json" "$build/sample/win$width.json"; then
             echo "win$width/kelvo.exe with kelvo.wcx$( [ $width = 64 ] && echo 64): the same listing under Wine"

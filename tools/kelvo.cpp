@@ -80,11 +80,15 @@ struct Archive {
     Archive& operator=(const Archive&) = delete;
 };
 
+// The open's result code; a refusal that gave no code counts as a bad archive.
+int OpenCode(const Archive& a) {
+    return a.handle == nullptr && a.openResult == 0 ? E_BAD_ARCHIVE : a.openResult;
+}
+
 // Reports a refused open; returns true when the archive can be read at all.
 bool CheckOpen(const Archive& a) {
     if (a.handle == nullptr) {
-        std::fprintf(stderr, "kelvo: %s: %s\n", a.name.c_str(),
-                     Describe(a.openResult == 0 ? E_BAD_ARCHIVE : a.openResult).c_str());
+        std::fprintf(stderr, "kelvo: %s: %s\n", a.name.c_str(), Describe(OpenCode(a)).c_str());
         return false;
     }
     if (a.openResult != 0)
@@ -127,7 +131,7 @@ int ListImage(const PluginExports& p, const std::string& image, bool json) {
     if (json) {
         std::string out = "{\"image\": ";
         JsonString(out, image);
-        out += ", \"result\": " + std::to_string(a.handle ? a.openResult : (a.openResult ? a.openResult : 13));
+        out += ", \"result\": " + std::to_string(OpenCode(a));
         out += ", \"entries\": [";
         bool first = true;
         tHeaderData hd;
@@ -201,19 +205,16 @@ std::string NormaliseFilter(std::string f) {
     return f;
 }
 
-bool Wanted(const std::string& path, const std::vector<std::string>& filters) {
-    if (filters.empty()) return true;
-    for (const std::string& f : filters) {
-        if (path == f) return true;
-        if (path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/') return true;
-    }
-    return false;
+// True when path is the filter's file or folder, or lies inside the folder.
+bool UnderFilter(const std::string& path, const std::string& f) {
+    if (path == f) return true;
+    return path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/';
 }
 
 #if defined(_WIN32)
 // The Windows host sets extracted files' times itself; so does this one.
 void SetModificationTime(const std::string& target, const HostEntry& e) {
-    const int64_t seconds = EntryUnixTime(e);
+    const int64_t seconds = e.unixTime;
     if (seconds < 0) return;
     struct _utimbuf times;
     times.actime = static_cast<time_t>(seconds);
@@ -242,9 +243,14 @@ int Extract(const PluginExports& p, const std::string& image, const std::string&
     tHeaderData hd;
     while ((std::memset(&hd, 0, sizeof hd), p.ReadHeader(a.handle, &hd)) == 0) {
         const HostEntry e = NormaliseHeader(hd);
-        for (size_t i = 0; i < filters.size(); ++i)
-            if (Wanted(e.path, {filters[i]})) matched[i] = true;
-        if (!Wanted(e.path, filters)) {
+        bool wanted = filters.empty();
+        for (size_t i = 0; i < filters.size(); ++i) {
+            if (UnderFilter(e.path, filters[i])) {
+                matched[i] = true;
+                wanted = true;
+            }
+        }
+        if (!wanted) {
             p.ProcessFile(a.handle, PK_SKIP, nullptr, nullptr);
             continue;
         }
@@ -280,7 +286,7 @@ int Extract(const PluginExports& p, const std::string& image, const std::string&
             continue;
         }
 #if defined(_WIN32)
-        // Double Commander's dialect has the plug-in set the time itself.
+        // On Linux the plug-in sets the time itself, as Double Commander expects.
         SetModificationTime(target, e);
 #endif
         std::printf("%s\n", e.path.c_str() + 1);

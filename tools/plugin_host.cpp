@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "host/host_dialect.h"
@@ -93,43 +94,33 @@ HostEntry NormaliseHeader(const tHeaderData& hd) {
     // name with "\".
     if (kBuildDialect == HostDialect::Unix || e.path.empty() || e.path[0] != '/') e.path.insert(0, 1, '/');
     e.size = static_cast<uint32_t>(hd.UnpSize);
-    int64_t seconds;
     if (kBuildDialect == HostDialect::Windows) {
         e.fatAttributes = hd.FileAttr & 0xFF;
         e.directory = (hd.FileAttr & 0x10) != 0;
         e.readOnly = (hd.FileAttr & 0x01) != 0;
         const uint32_t packed = static_cast<uint32_t>(hd.FileTime);
-        seconds = FatTimeToUnix(uint16_t(packed >> 16), uint16_t(packed));
+        e.unixTime = FatTimeToUnix(uint16_t(packed >> 16), uint16_t(packed));
     } else {
         e.directory = (hd.FileAttr & 0170000) == 0040000;
         e.readOnly = (hd.FileAttr & 0200) == 0;
-        seconds = hd.FileTime;
-    }
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    if (seconds != -1) {
-#if defined(_WIN32)
-        const std::tm* lt = std::localtime(&t);
-        if (lt != nullptr) {
-            e.local = *lt;
-            e.timeValid = true;
-        }
-#else
-        e.timeValid = localtime_r(&t, &e.local) != nullptr;
-#endif
+        e.unixTime = hd.FileTime;
     }
     return e;
 }
 
 std::string IsoLocalTime(const HostEntry& e) {
-    if (!e.timeValid) return "";
+    if (e.unixTime == -1) return "";
+    const std::time_t t = static_cast<std::time_t>(e.unixTime);
+    std::tm local{};
+#if defined(_WIN32)
+    const std::tm* lt = std::localtime(&t);
+    if (lt == nullptr) return "";
+    local = *lt;
+#else
+    if (localtime_r(&t, &local) == nullptr) return "";
+#endif
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", e.local.tm_year + 1900,
-                  e.local.tm_mon + 1, e.local.tm_mday, e.local.tm_hour, e.local.tm_min, e.local.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return buf;
-}
-
-int64_t EntryUnixTime(const HostEntry& e) {
-    if (!e.timeValid) return -1;
-    std::tm copy = e.local;
-    return static_cast<int64_t>(std::mktime(&copy));
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "host/wcx.h"
@@ -32,8 +31,7 @@ struct HostEntry {
     bool directory = false;
     bool readOnly = false;
     int fatAttributes = -1;  // the FAT attribute byte where the host dialect carries it
-    std::tm local{};         // the entry's time as local time
-    bool timeValid = false;
+    int64_t unixTime = -1;   // the entry's time; -1 when it has none
     uint32_t size = 0;
 };
 
@@ -43,5 +41,3 @@ HostEntry NormaliseHeader(const tHeaderData& hd);
 // "YYYY-MM-DDTHH:MM:SS", or "" without a valid time.
 std::string IsoLocalTime(const HostEntry& e);
 
-// Unix seconds of the entry's time, or -1.
-int64_t EntryUnixTime(const HostEntry& e);

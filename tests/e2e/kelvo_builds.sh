@@ -8,16 +8,13 @@ make_fixtures=$1 dist=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work/fixtures"
 "$make_fixtures" "$work/fixtures"
-export WINEDEBUG=-all
-export WINEPREFIX="${KELVO_WINEPREFIX:-$(dirname "$work")/wineprefix}"
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+. "$(dirname "$0")/../../tools/wine_env.sh" "$(dirname "$work")"
 
 run() {  # run BUILD ARGS...
     build=$1; shift
     case $build in
         linux) "$dist/kelvo" "$@" ;;
-        win32) wine "$dist/win32/kelvo.exe" "$@" 2>/dev/null ;;
-        win64) "$wine64" "$dist/win64/kelvo.exe" "$@" 2>/dev/null ;;
+        win32|win64) "$(wine_loader "${build#win}")" "$dist/$build/kelvo.exe" "$@" 2>/dev/null ;;
     esac
 }
 

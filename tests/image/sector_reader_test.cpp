@@ -15,7 +15,7 @@ struct RawFixture {
     explicit RawFixture(const Bytes& bytes) {
         stream = std::fopen(dir.Write("a.st", bytes).c_str(), "rb");
         archive.kind = RawImage;
-        archive.stream = stream;
+        archive.streams[0].file = stream;
         CurrentArchive = &archive;
     }
     ~RawFixture() {
@@ -91,7 +91,6 @@ TEST(SectorReader, RandomReadsThroughSeveralStreamsMatchTheFile) {
     ArchiveImage archive;
     archive.path = path.c_str();
     ASSERT_TRUE(OpenArchiveStream(archive.streams[0], path.c_str(), kTableStreamBuffer));
-    archive.stream = archive.streams[0].file;
     CurrentArchive = &archive;
     uint32_t x = 12345;
     uint32_t sector = 0, offset = 0;

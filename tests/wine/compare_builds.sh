@@ -13,15 +13,12 @@ images=$(ls "$work/fixtures"/* | sort)
 
 "$native_host" "$dist/linux/kelvo.wcx" "$work/out" $images > "$work/linux.txt"
 
-export WINEDEBUG=-all
-export WINEPREFIX="${KELVO_WINEPREFIX:-$(dirname "$work")/wineprefix}"
+. "$(dirname "$0")/../../tools/wine_env.sh" "$(dirname "$work")"
 status=0
 for width in 32 64; do
     plugin="$dist/kelvo.wcx"
     [ "$width" = 64 ] && plugin="$dist/kelvo.wcx64"
-    loader=wine
-    [ "$width" = 64 ] && loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
-    "$loader" "$hosts/wcx_host$width.exe" "$plugin" "$work/out" $images 2>"$work/wine$width.err" |
+    "$(wine_loader $width)" "$hosts/wcx_host$width.exe" "$plugin" "$work/out" $images 2>"$work/wine$width.err" |
         tr -d '\r' > "$work/win$width.txt" || true
     if ! diff -u "$work/linux.txt" "$work/win$width.txt"; then
         echo "win$width report differs from the Linux build's (stderr follows)"
